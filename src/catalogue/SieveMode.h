@@ -1,0 +1,35 @@
+// The mode word: the type code of the family being sieved in its low bits, and
+// flags for the variants.  Files store the word unchanged, so these values are
+// part of the sieve file format.
+#pragma once
+
+#include <cstdint>
+
+using SieveMode = uint32_t;
+
+namespace Mode {
+inline constexpr SieveMode PlusE = 0x1;        // B(0)+1; the + sign of fixed-k forms
+inline constexpr SieveMode MinusE = 0x2;       // B(0)-1; the - sign of fixed-k forms
+inline constexpr SieveMode PlusE1 = 0x4;       // B(1)+1
+inline constexpr SieveMode MinusE1 = 0x8;      // B(1)-1
+inline constexpr SieveMode PlusE2 = 0x10;      // B(2)+1
+inline constexpr SieveMode MinusE2 = 0x20;     // B(2)-1
+inline constexpr SieveMode Primorial = 0x40;   // b^n replaced by n# (k by k# for fixed k)
+inline constexpr SieveMode PlusFive = 0x80;    // B(0)+5
+inline constexpr SieveMode FixedK = 0x100;     // k fixed, n over a range
+inline constexpr SieveMode Progression = 0x200;  // b^n+2k-1
+inline constexpr SieveMode Doubling = 0x400;   // position 1 is 2k.b^n, not k.b^(n+1)
+inline constexpr SieveMode PlusSeven = 0x800;  // B(0)+7
+inline constexpr SieveMode TwoKPlusThree = 0x1000;  // 2k.b^n+3
+inline constexpr SieveMode OddNOnly = 0x2000;  // only odd n are candidates
+inline constexpr SieveMode EvenK = 0x4000;     // even k included (base 2)
+inline constexpr SieveMode PowerPlusK = 0x8000;  // b^n+k or b^n-k, k fixed
+
+// The type code is the word without the variant flags.
+inline constexpr SieveMode CodeMask = 0xFFFF9BBF;
+// The letter ignores FixedK and PowerPlusK as well.
+inline constexpr SieveMode LetterMask = 0xFFFF1ABF;
+inline constexpr SieveMode FixedKMask = 0x8100;
+}  // namespace Mode
+
+inline constexpr SieveMode modeCode(SieveMode mode) { return mode & Mode::CodeMask; }

@@ -1,0 +1,27 @@
+// The values of the sieve being set up or run.  One instance: the main loop
+// fills it for a new sieve, the file reader for a continued one, the sieve
+// start completes it and the engines advance sievedTo as they go.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "catalogue/SieveMode.h"
+
+struct SieveParams {
+    SieveMode mode = 0;
+    int32_t typeIndex = -1;
+    uint32_t base = 2;
+    int32_t fixedValue = 0;       // n for fixed-n types, k for fixed-k types
+    int64_t rangeMin = 0;         // range of the varying variable
+    int64_t rangeMax = 0;
+    int32_t chainLength = 1;
+    bool kIsProduct = false;
+    std::vector<uint64_t> kFactors;
+    int64_t sievedTo = 1;         // every prime up to here has been applied
+    int64_t pLimit = 0;           // the largest prime to sieve with
+    char typeLetter = 0;
+    char varLetter = 'k';
+};
+
+inline SieveParams params;

@@ -1,0 +1,71 @@
+// The settings that the configuration file, the command line, the menus and the
+// main loop share.  One instance for the whole process; the command line only
+// stores what the user typed, and the main loop validates the texts exactly as
+// it validates console answers, so each value is checked in one place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class StopKind : int32_t {
+    Manual = 0,     // until the user stops it or the prime limit is reached
+    UpToP = 1,      // stopValue is the last prime to sieve with
+    Hours = 2,      // stopValue is hours of sieving
+    Rate = 3,       // stopValue is tenths of a second per removed candidate
+    Remaining = 4,  // stopValue is the number of candidates left
+};
+
+// Texts typed by the user hold at most this many characters.
+inline constexpr std::size_t MaxTextLength = 1024;
+
+struct ProgramOptions {
+    // Settings kept in Cribler.ini.
+    bool WorkerThreadPriorityLowest = true;
+    int64_t BitmapThreshold = 400000000;
+    uint32_t MinutesBetweenWrites = 30;
+    bool TwoSaveFiles = false;
+    bool twoSaveFilesSeen = false;
+    bool DSM_TwoSaveFiles = false;
+    bool DSM_LogDeleted = false;
+    bool DSM_AlwaysSave = false;
+    bool KQTEST = false;
+    bool Hidden = false;
+    std::string iniInputFileName;
+
+    // Per-run choices.
+    bool verify = false;
+    bool logRemoved = false;
+    bool autoContinue = false;
+    bool newFile = true;
+    std::string inputFile;
+    std::string outputFile;
+    bool primorialMode = false;
+    bool generalisedChains = false;
+    bool includeEvenK = false;
+
+    // Sieve values as typed on the command line.
+    std::string typeText;
+    std::string baseText;
+    std::string fixedText;
+    std::string minText;
+    std::string maxText;
+    std::string chainLengthText = "3";
+
+    StopKind stopKind = StopKind::Manual;
+    int64_t stopValue = 0;
+
+    bool autoIncrement = false;
+    int32_t incrementStep = 1;
+    uint32_t stopAt = 0;
+    bool passToTester = false;
+    std::string testerParameters;
+
+    // Defaults of "Verify results ?", "Using primorial mode ?",
+    // "Log the numbers deleted ?" and "Use two save files ?".
+    char DefaultAnswers[5] = {'n', 'n', 'n', 'y', '\0'};
+
+    bool Unattended = false;
+    bool NextRun = false;
+};
+
+inline ProgramOptions options;

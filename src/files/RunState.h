@@ -1,0 +1,16 @@
+// The run state: the one word that the break handler changes while a sieve
+// runs.  It is a lock-free atomic so that the handler can write it safely.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace RunState {
+inline constexpr int32_t Stop = 0;         // nothing running, or stop at the next check
+inline constexpr int32_t Starting = 1;     // a sieve start (sub-ranges) is in progress
+inline constexpr int32_t Sieving = 2;      // the main sieve run
+inline constexpr int32_t Interrupted = 4;  // the user broke off (or the program just started)
+}  // namespace RunState
+
+inline std::atomic<int32_t> runState{RunState::Interrupted};
+static_assert(std::atomic<int32_t>::is_always_lock_free);
