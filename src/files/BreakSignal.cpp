@@ -1,0 +1,30 @@
+// The break handler only moves RunState from Starting or Sieving to Interrupted
+// and says so; the drivers look at RunState once per prime.  Everything it does
+// is async-signal-safe: one atomic compare-exchange and one write(2).
+#include "files/BreakSignal.h"
+
+#include <csignal>
+#include <unistd.h>
+
+#include "files/RunState.h"
+
+void OnBreakSignal(int) {
+    int32_t state = runState.load();
+    while (state == RunState::Starting || state == RunState::Sieving) {
+        if (runState.compare_exchange_weak(state, RunState::Interrupted)) {
+            static const char message[] = "Stopping...\n";
+            ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
+            (void)written;
+            break;
+        }
+    }
+}
+
+void installBreakHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnBreakSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}

@@ -1,0 +1,28 @@
+// Values of the current run, set by the sieve start and the driver and read by
+// the strike routines, the strike loops and the file writer.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+struct RunValues {
+    bool parityRestricted = false;  // only values of the parity opposite the base's
+    int64_t rootLimit = 0;          // just above the square root of the largest number
+    bool pLimitIsRoot = false;
+    bool tinyMode = false;          // a prime may equal one of the numbers
+    int64_t smallestValue = 0;
+    int64_t powerValue = 0;         // b^n, tiny mode
+    int64_t primorialValue = 0;     // P, tiny mode of primorial types
+    int32_t tinyBound = 0;
+    std::string kProductText;
+    uint32_t reportMask = 1u << 24;
+    // Pacing shared by the driver and the bitmap strike loops.
+    uint32_t workQuantum = 10000000;
+    uint32_t workCounter = 0;
+    std::time_t quantumStart = 0;
+    bool finished = false;  // last candidate of a sub-range removed
+    bool append = false;    // save without a header (later sub-ranges)
+};
+
+inline RunValues runValues;
