@@ -1,0 +1,210 @@
+// The fixed-n families written out as linear forms in k with exact GMP
+// coefficients, and the survivor set they imply.  Each prime reduces the
+// coefficients once; the numbers of consecutive k then differ by the reduced
+// multiplier, so a whole range costs one addition per k, number and prime.
+#include "support/FamilyOracle.h"
+
+#include <algorithm>
+
+namespace {
+constexpr SieveMode Lp = 0x1D;
+constexpr SieveMode Lm = 0x2E;
+
+bool isPrimorial(const FamilySpec& spec) { return (spec.mode & Mode::Primorial) != 0; }
+
+// Position j and constant c of a number B(j)+c.
+struct Position {
+    int j;
+    int c;
+};
+
+std::vector<Position> positionsOf(const FamilySpec& spec) {
+    switch (modeCode(spec.mode)) {
+    case 0x1: return {{0, +1}};
+    case 0x2: return {{0, -1}};
+    case 0x3: return {{0, -1}, {0, +1}};
+    case 0xA: return {{0, -1}, {1, -1}};
+    case 0x5: return {{0, +1}, {1, +1}};
+    case 0xF: return {{0, -1}, {0, +1}, {1, -1}, {1, +1}};
+    case 0xB: return {{0, -1}, {0, +1}, {1, -1}};
+    case 0x7: return {{0, -1}, {0, +1}, {1, +1}};
+    case Lp: return {{0, +1}, {1, -1}, {1, +1}, {2, +1}};
+    case Lm: return {{0, -1}, {1, -1}, {1, +1}, {2, -1}};
+    case 0x83: return {{0, -1}, {0, +1}, {0, +5}};
+    case 0x883: return {{0, -1}, {0, +1}, {0, +5}, {0, +7}};
+    case 0x1001: return {{0, +1}};  // and 2k.b^n+3, added by members()
+    case 0x2A:
+    case 0x15:
+    case 0x3F: {
+        std::vector<Position> list;
+        for (int j = 0; j < spec.chainLength; ++j) {
+            if (modeCode(spec.mode) != 0x2A) list.push_back({j, +1});
+            if (modeCode(spec.mode) != 0x15) list.push_back({j, -1});
+        }
+        return list;
+    }
+    default: return {};
+    }
+}
+
+// The exponent of position 0 in normal mode: LP and LM centre the family on n.
+int32_t workingExponent(const FamilySpec& spec) {
+    SieveMode code = modeCode(spec.mode);
+    return (code == Lp || code == Lm) ? spec.n - 1 : spec.n;
+}
+
+mpz_class power(uint32_t base, int32_t e) {
+    mpz_class x;
+    mpz_ui_pow_ui(x.get_mpz_t(), base, static_cast<unsigned long>(e));
+    return x;
+}
+
+// B(j)/k.
+mpz_class unitOf(const FamilySpec& spec, int j) {
+    if (isPrimorial(spec)) return FamilyOracle::primorialPart(spec) << j;
+    if (spec.mode & Mode::Doubling) return power(spec.base, workingExponent(spec)) << j;
+    return power(spec.base, workingExponent(spec) + j);
+}
+
+mpz_class evaluate(const FamilyMember& m, int64_t k) {
+    return m.multiplier * mpz_class(static_cast<long>(k)) + m.constant;
+}
+
+// The members reduced modulo one prime.
+struct Reduced {
+    uint64_t multiplier;
+    uint64_t constant;
+};
+
+std::vector<Reduced> reduce(const std::vector<FamilyMember>& members, uint64_t p) {
+    std::vector<Reduced> reduced;
+    for (const FamilyMember& m : members)
+        reduced.push_back({mpz_fdiv_ui(m.multiplier.get_mpz_t(), p),
+                           mpz_fdiv_ui(m.constant.get_mpz_t(), p)});
+    return reduced;
+}
+
+uint64_t residueOfK(int64_t k, uint64_t p) {
+    int64_t r = k % static_cast<int64_t>(p);
+    return static_cast<uint64_t>(r < 0 ? r + static_cast<int64_t>(p) : r);
+}
+
+uint64_t valueMod(const Reduced& m, uint64_t kModP, uint64_t p) {
+    return static_cast<uint64_t>(
+        (static_cast<unsigned __int128>(m.multiplier) * kModP + m.constant) % p);
+}
+
+// p divides the number, so the number is struck unless it is p itself.
+bool notPItself(const FamilyMember& m, int64_t k, uint64_t p) {
+    return evaluate(m, k) != mpz_class(static_cast<unsigned long>(p));
+}
+}  // namespace
+
+namespace FamilyOracle {
+bool parityRestricted(const FamilySpec& spec) {
+    constexpr SieveMode lifts = Mode::PowerPlusK | Mode::EvenK | Mode::Progression |
+                                Mode::FixedK | Mode::Primorial;
+    return (spec.mode & lifts) == 0 && (spec.base == 2 || spec.base % 2 == 1);
+}
+
+bool isCandidate(const FamilySpec& spec, int64_t k) {
+    if (!parityRestricted(spec)) return true;
+    return (k & 1) != static_cast<int64_t>(spec.base & 1);
+}
+
+mpz_class primorialPart(const FamilySpec& spec) {
+    mpz_class p;
+    mpz_primorial_ui(p.get_mpz_t(), static_cast<unsigned long>(spec.n));
+    SieveMode code = modeCode(spec.mode);
+    auto divideOut = [&p](unsigned long q) {
+        if (mpz_divisible_ui_p(p.get_mpz_t(), q)) mpz_divexact_ui(p.get_mpz_t(), p.get_mpz_t(), q);
+    };
+    if (code == Lp || code == Lm) divideOut(2);
+    if (spec.mode & Mode::PlusFive) divideOut(5);
+    if (spec.mode & Mode::PlusSeven) divideOut(7);
+    return p;
+}
+
+mpz_class positionZeroUnit(const FamilySpec& spec) { return unitOf(spec, 0); }
+
+std::vector<FamilyMember> members(const FamilySpec& spec) {
+    std::vector<FamilyMember> list;
+    if (modeCode(spec.mode) == Mode::Progression) {
+        // b^n + 2k - 1, or b^n + 2k - 2 for an odd base; n# + 2k - 1.
+        bool primorial = isPrimorial(spec);
+        mpz_class top = primorial ? primorialPart(spec) : power(spec.base, spec.n);
+        long c = (!primorial && spec.base % 2 == 1) ? 2 : 1;
+        list.push_back({mpz_class(2), top - c});
+        return list;
+    }
+    for (Position position : positionsOf(spec))
+        list.push_back({unitOf(spec, position.j), mpz_class(position.c)});
+    if (spec.mode & Mode::TwoKPlusThree) list.push_back({2 * unitOf(spec, 0), mpz_class(3)});
+    return list;
+}
+
+std::vector<mpz_class> numbers(const FamilySpec& spec, int64_t k) {
+    std::vector<mpz_class> list;
+    for (const FamilyMember& m : members(spec)) list.push_back(evaluate(m, k));
+    return list;
+}
+
+std::vector<uint64_t> oddPrimes(uint64_t bound) {
+    std::vector<uint64_t> primes;
+    if (bound < 3) return primes;
+    std::vector<bool> composite(bound + 1, false);
+    for (uint64_t i = 3; i <= bound; i += 2) {
+        if (composite[i]) continue;
+        primes.push_back(i);
+        for (uint64_t j = i * i; j <= bound; j += 2 * i) composite[j] = true;
+    }
+    return primes;
+}
+
+bool strikes(const FamilySpec& spec, int64_t k, uint64_t p) {
+    for (const mpz_class& number : numbers(spec, k))
+        if (mpz_divisible_ui_p(number.get_mpz_t(), p) &&
+            number != mpz_class(static_cast<unsigned long>(p)))
+            return true;
+    return false;
+}
+
+std::vector<int64_t> survivors(const FamilySpec& spec, const std::vector<int64_t>& candidates,
+                               const std::vector<uint64_t>& primes) {
+    std::vector<FamilyMember> forms = members(spec);
+    std::vector<bool> alive(candidates.size(), true);
+    for (uint64_t p : primes) {
+        std::vector<Reduced> reduced = reduce(forms, p);
+        for (std::size_t f = 0; f < forms.size(); ++f) {
+            // Walk the candidates in order, carrying the number's value mod p.
+            uint64_t value = 0;
+            int64_t last = 0;
+            for (std::size_t i = 0; i < candidates.size(); ++i) {
+                int64_t k = candidates[i];
+                int64_t gap = k - last;
+                if (i == 0 || gap > 4) {
+                    value = valueMod(reduced[f], residueOfK(k, p), p);
+                } else {
+                    for (int64_t g = 0; g < gap; ++g) {
+                        value += reduced[f].multiplier;
+                        if (value >= p) value -= p;
+                    }
+                }
+                last = k;
+                if (value == 0 && alive[i] && notPItself(forms[f], k, p)) alive[i] = false;
+            }
+        }
+    }
+    std::vector<int64_t> kept;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (alive[i]) kept.push_back(candidates[i]);
+    return kept;
+}
+
+std::vector<int64_t> survivors(const FamilySpec& spec, uint64_t bound) {
+    std::vector<int64_t> candidates;
+    for (int64_t k = spec.kmin; k <= spec.kmax; ++k)
+        if (isCandidate(spec, k)) candidates.push_back(k);
+    return survivors(spec, candidates, oddPrimes(bound));
+}
+}  // namespace FamilyOracle
