@@ -1,0 +1,132 @@
+// The parameter rules.  Each check is a pure test of one condition on the
+// values it is given, returning the message it would show; the callers own the
+// prompting, so the same check serves typed answers and command-line texts.
+#include "catalogue/ParameterRules.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "catalogue/SieveCatalogue.h"
+#include "control/Tables.h"
+
+namespace ParameterRules {
+namespace {
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+std::string format(const char* pattern, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_end(arguments);
+    return text;
+}
+
+// The leading decimal digits of text, held at the largest 64-bit value when
+// there are more than it can carry.
+uint64_t leadingValue(std::string_view text) {
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return UINT64_MAX;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+}  // namespace
+
+std::string checkTypeNumber(int64_t number, bool primorial) {
+    if (number >= 0 && number < SieveCatalogue::typeCount(primorial)) return {};
+    return format("%lld : Invalid type of sieve.\n", static_cast<long long>(number));
+}
+
+std::string checkProductK(SieveMode mode, uint32_t base) {
+    if ((mode & Mode::FixedK) && base == 2 && !(mode & Mode::Primorial)) return {};
+    return "This ought to be a k.2^n fixed k sieve...\n";
+}
+
+std::vector<uint64_t> splitProduct(std::string_view text) {
+    std::vector<uint64_t> factors;
+    for (;;) {
+        const std::size_t star = text.find('*');
+        factors.push_back(leadingValue(text.substr(0, star)));
+        if (star == std::string_view::npos) return factors;
+        text.remove_prefix(star + 1);
+    }
+}
+
+void takeProductK(SieveParams& sieve, std::string_view text) {
+    sieve.kFactors = splitProduct(text);
+    sieve.kIsProduct = true;
+    sieve.fixedValue = 1;
+    sieve.mode |= Mode::Primorial;
+}
+
+std::string checkFixedKParity(SieveMode mode, uint32_t base, int64_t k) {
+    const bool applies = SieveCatalogue::isFixedK(mode) && !(mode & Mode::Primorial);
+    if (!applies || base % 2 == 0 || k % 2 == 0) return {};
+    return "k ought to be even for that fixed k sieve.\n";
+}
+
+int32_t primorialMaximumDigits() {
+    return static_cast<int32_t>(PrimorialMaximum * 0.4342944994430173);
+}
+
+std::string checkPrimorialArgument(int64_t value) {
+    if (value <= PrimorialMaximum) return {};
+    return format(
+        "The maximum value for a primorial is %d#.\n"
+        "What are you thinking of? That has got about %d decimal digits!\n",
+        PrimorialMaximum, primorialMaximumDigits());
+}
+
+bool primorialAsideDrawn() { return std::rand() % 5 == 2; }
+
+const char* const PrimorialAside =
+    "Don't curse *me*, blame the idiot who wrote me!\n"
+    "Actually, now you have got me into this particular bit of code, it all comes flooding back.\n"
+    "Aah, those sweet memories of long debugging sessions into the night...\n";
+
+int32_t primeAtMost(int64_t value) {
+    if (value < 3) return 0;
+    const auto end = SmallPrimeTable.begin() + SmallPrimeCount;
+    const auto limit = static_cast<uint32_t>(std::min<int64_t>(value, PrimorialMaximum));
+    const auto above = std::upper_bound(SmallPrimeTable.begin(), end, limit);
+    return static_cast<int32_t>(*(above - 1));
+}
+
+std::string primeValueMessage(SieveMode mode, int32_t prime) {
+    return format("Prime value for %c = %d\n", (mode & Mode::FixedK) ? 'k' : 'n', prime);
+}
+
+std::string checkBaseForFive(SieveMode mode, uint32_t base) {
+    if ((mode != 0x83 && mode != 0x883) || base % 5 != 0) return {};
+    return format("5 will always divide k.%u^n+5 - choose a different base.\n", base);
+}
+
+std::string checkBaseForSeven(SieveMode mode, uint32_t base) {
+    if (mode != 0x883 || base % 7 != 0) return {};
+    return format("7 will always divide k.%u^n+7 - choose a different base.\n", base);
+}
+
+std::string checkBaseForThree(SieveMode mode, uint32_t base) {
+    if (mode != 0x1001 || base % 3 != 0) return {};
+    return format("3 will always divide 2k.%u^n+3 - choose a different base.\n", base);
+}
+
+std::string checkFixedKBase(SieveMode mode, uint32_t base) {
+    const SieveMode code = modeCode(mode);
+    const bool applies = !(mode & Mode::Primorial) && (code == 0x101 || code == 0x102);
+    if (!applies || base <= FixedKBaseMaximum) return {};
+    return "The fixed k sieves requires the base to be <= 255255 at the moment.\n";
+}
+
+std::string checkRangeOrder(int64_t low, int64_t high) {
+    if (high >= low) return {};
+    return "High limit must be >= Low limit !\n";
+}
+
+}  // namespace ParameterRules
