@@ -1,0 +1,60 @@
+// Residues of a block of sieving primes, the arithmetic behind every fixed-n
+// residue routine.  Each function is a pure function of the primes it is
+// given and of the run's constants passed in (n, the base, the primorial
+// factors): it writes only its output arrays, so blocks of primes can later be
+// worked on several threads with the same results.
+//
+// The base-2 residue 2^-n is the hot one.  It is computed for up to Width
+// primes at once in Montgomery form, with the leading bits of n folded into
+// the start value (2^-t in Montgomery form is the plain power 2^(R-t)), then
+// squarings and halvings in lockstep over all lanes; the lane kernel is chosen
+// once per process from CPUID: 32-bit lanes (AVX-512, AVX2 or portable) for
+// primes below 2^32, 52-bit IFMA lanes below 2^52, and portable 64-bit
+// Montgomery above.  Every path gives the same residues.
+#pragma once
+
+#include <cstdint>
+
+namespace ResidueBlock {
+
+inline constexpr int Width = 32;  // primes per block
+
+enum class Lanes { Portable = 0, Avx2 = 1, Avx512 = 2, Avx512Ifma = 3 };
+
+// The widest lane kernels the processor can run, and the ones in use (the
+// widest by default).  Forcing is for tests and benchmarks.
+Lanes bestLanes();
+Lanes lanes();
+void forceLanes(Lanes which);
+bool canRun(Lanes which);
+const char* lanesName(Lanes which);
+
+// r[i] = 2^-n mod p[i] for i < count (count <= Width); p[i] odd, below 2^63.
+void invPow2(const uint64_t* p, uint64_t* r, int count, uint32_t n);
+
+// r[i] = w with 2w = 1 - 2^n (mod p[i]), w in [1, p[i]].
+void halfOneMinusPow2(const uint64_t* p, uint64_t* r, int count, uint32_t n);
+
+// r[i] = w with 2w = c - b^n (mod p[i]), c = 1 for an even b and 2 for an odd
+// one, w in [1, p[i]].
+void halfOneMinusPowBase(const uint64_t* p, uint64_t* r, int count, uint32_t base, uint32_t n);
+
+// Residues for a base other than 2: binv[i] = b^-1 mod p[i] and
+// r[i] = b^-n mod p[i]; both 0 where b has no inverse (p divides b, or a
+// composite p fails the Fermat check).  With a table (tableSize = b entries,
+// t[x] = -x^-1 mod b) b^-1 comes from the closed form (p*t + 1)/b, exact and
+// below p while p*b <= 2^63; without one from a Fermat power.
+void baseInverse(const uint64_t* p, uint64_t* r, uint64_t* binv, int count, uint32_t base,
+                 uint32_t n, const uint32_t* table);
+
+// N mod p[i], N the product of the factors (each below 2^63).
+void productMod(const uint64_t* p, uint64_t* r, int count, const uint64_t* factors,
+                int factorCount);
+
+// The residues of the primorial forms, in place: r[i] holds N mod p[i] on
+// entry and, on return, its inverse (0 when N mod p is 0 or has none), or the
+// progression start w with 2w = 1 - N, w in [1, p].
+void primorialInverse(const uint64_t* p, uint64_t* r, int count);
+void primorialProgression(const uint64_t* p, uint64_t* r, int count);
+
+}  // namespace ResidueBlock
