@@ -1,6 +1,7 @@
 // The break handler only moves RunState from Starting or Sieving to Interrupted
-// and says so; the drivers look at RunState once per prime.  Everything it does
-// is async-signal-safe: one atomic compare-exchange and one write(2).
+// (saying so for a running sieve); the drivers look at RunState once per prime.
+// Everything it does is async-signal-safe: one atomic compare-exchange and one
+// write(2).  It is installed with sigaction, so it stays installed.
 #include "files/BreakSignal.h"
 
 #include <csignal>
@@ -12,9 +13,11 @@ void OnBreakSignal(int) {
     int32_t state = runState.load();
     while (state == RunState::Starting || state == RunState::Sieving) {
         if (runState.compare_exchange_weak(state, RunState::Interrupted)) {
-            static const char message[] = "Stopping...\n";
-            ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
-            (void)written;
+            if (state == RunState::Sieving) {
+                static const char message[] = "Stopping...\n";
+                ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
+                (void)written;
+            }
             break;
         }
     }

@@ -1,0 +1,100 @@
+// Buffered writing with retried opens and a remembered error.  Numbers are
+// formatted by hand: a save writes tens of millions of them.
+#include "files/OutputFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "files/Progress.h"
+
+void RetryNotice::failed(const std::string& name, int errorNumber) {
+    const std::time_t now = currentTime();
+    if (shown && now - lastShown < 60) return;
+    shown = true;
+    lastShown = now;
+    ShowStatusF("Cannot write the file %s: %s - trying again every 10 ms...", name.c_str(),
+                std::strerror(errorNumber));
+}
+
+OutputFile::OutputFile() : buffer(std::size_t{1} << 20) {}
+
+OutputFile::~OutputFile() {
+    if (fd >= 0) ::close(fd);
+}
+
+void waitBeforeRetry() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
+void OutputFile::open(const std::string& path, bool append, const std::string& shownName,
+                      RetryNotice& notice) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    while ((fd = ::open(path.c_str(), flags, 0666)) < 0) {
+        notice.failed(shownName, errno);
+        waitBeforeRetry();
+    }
+    error = 0;
+    used = 0;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    sizeAtOpen = end < 0 ? 0 : end;
+}
+
+void OutputFile::copyModeFrom(const std::string& path) {
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        // The default permissions are fine when the old ones cannot be copied.
+    }
+}
+
+void OutputFile::flush() {
+    const char* data = buffer.data();
+    std::size_t left = used;
+    used = 0;
+    while (left > 0 && error == 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno != EINTR) error = errno;
+            continue;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+void OutputFile::put(const char* text) {
+    while (*text != '\0') put(*text++);
+}
+
+void OutputFile::putNumber(int64_t value) {
+    char digits[24];
+    int length = 0;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        digits[length++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) put('-');
+    if (buffer.size() - used < static_cast<std::size_t>(length)) flush();
+    while (length > 0) buffer[used++] = digits[--length];
+}
+
+bool OutputFile::finish(bool sync) {
+    flush();
+    if (sync && error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    fd = -1;
+    return error == 0;
+}
+
+void syncDirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    if (::fsync(dirFd) != 0) {
+        // The rename itself has happened; only its durability is in doubt.
+    }
+    ::close(dirFd);
+}

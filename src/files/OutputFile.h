@@ -1,0 +1,65 @@
+// A buffered output file for the writers of sieve files.  Opening retries
+// every 10 ms until it succeeds, because the user may free the disk or close
+// the program that holds the file; unlike a silent retry it tells the user
+// which file and why, at most once a minute.  Writes are buffered in 1 MiB
+// and a failed write is remembered, so the caller checks once at the end.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Tells the user that a file cannot be written: at once, then at most once a
+// minute for as long as the failures go on.
+class RetryNotice {
+public:
+    void failed(const std::string& name, int error);
+
+private:
+    bool shown = false;
+    std::time_t lastShown = 0;
+};
+
+class OutputFile {
+public:
+    OutputFile();
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens path for writing, appending or from empty; retries every 10 ms
+    // until it can, naming shownName in the notice.
+    void open(const std::string& path, bool append, const std::string& shownName,
+              RetryNotice& notice);
+    // Gives the new file the permission bits of the file at path, if any.
+    void copyModeFrom(const std::string& path);
+
+    void put(char c) {
+        if (used == buffer.size()) flush();
+        buffer[used++] = c;
+    }
+    void put(const char* text);
+    void putNumber(int64_t value);
+
+    // Writes what is buffered, syncs to the disk when asked and closes.  false
+    // when any write (or the sync) failed; errorCode() says why.
+    bool finish(bool sync);
+    // Size of the file when it was opened.
+    int64_t initialSize() const { return sizeAtOpen; }
+    int errorCode() const { return error; }
+
+private:
+    void flush();
+
+    int fd = -1;
+    int error = 0;
+    int64_t sizeAtOpen = 0;
+    std::vector<char> buffer;
+    std::size_t used = 0;
+};
+
+// Makes the directory entry changes of a rename durable.
+void syncDirectoryOf(const std::string& path);
+// Sleeps 10 ms between retries.
+void waitBeforeRetry();

@@ -1,0 +1,408 @@
+// Reading and writing sieve files.  The reader streams the file twice through
+// a 1024-byte line buffer: the first pass finds the header, the count and the
+// range, which choose the store; the second fills it.  Memory is the store
+// and nothing else.  The writer streams the survivors into "name.saving" in
+// the same directory, syncs it and renames it over the sieve file, so a kill
+// or a full disk during a save leaves the previous save in place; the backup
+// "name~" is a second link to the previous contents, made just before the
+// rename, so the sieve file itself never goes missing.
+#include "files/SieveFile.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <bit>
+#include <memory>
+#include <unistd.h>
+
+#include "catalogue/SieveCatalogue.h"
+#include "catalogue/SieveParams.h"
+#include "control/ProgramOptions.h"
+#include "files/CandidateStore.h"
+#include "files/OutputFile.h"
+#include "files/Progress.h"
+#include "files/SieveLines.h"
+#include "fixedn/RunValues.h"
+
+namespace SieveFile {
+
+bool shiftsExponent(SieveMode mode, uint32_t base) {
+    return (mode & (Mode::PlusE2 | Mode::MinusE2)) != 0 && (mode & Mode::Primorial) == 0 &&
+           (base == 2 || (mode & Mode::Doubling) == 0);
+}
+
+namespace {
+
+// ---- Reading -------------------------------------------------------------
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr std::size_t LineBuffer = 1024;
+constexpr std::size_t StreamBuffer = std::size_t{1} << 20;
+
+// Lines of at most 1022 characters; a longer line comes out in pieces.
+bool nextLine(std::FILE* file, char* line) {
+    if (std::fgets(line, LineBuffer, file) == nullptr) return false;
+    const std::size_t length = std::strlen(line);
+    if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
+    return true;
+}
+
+enum class LineKind { Other, Candidate, Bad };
+
+// A candidate line gives the value of the varying variable and the fixed
+// column; fixed-k files carry k first and n second.  The value must fit the
+// stores, which keep bit 63 as the removed mark.
+LineKind candidateOf(const char* line, bool fixedK, int64_t& value, int32_t& fixed) {
+    int fields = 0;
+    int64_t first = 0;
+    int32_t second = 0;
+    const SieveLines::Scan scan = SieveLines::scanCandidate(line, fields, first, second);
+    if (fields < 2) return LineKind::Other;
+    if (scan == SieveLines::Scan::OutOfRange) return LineKind::Bad;
+    if (fixedK) {
+        fixed = static_cast<int32_t>(static_cast<uint32_t>(first));
+        value = second;
+    } else {
+        value = first;
+        fixed = second;
+    }
+    if (value < 0 || static_cast<uint64_t>(value) >= EmptyKey) return LineKind::Bad;
+    return LineKind::Candidate;
+}
+
+bool rejectNumber(const char* line) {
+    ShowStatusF("The line '%.60s' holds a number out of range!", line);
+    return false;
+}
+
+bool rejectHeader() {
+    ShowStatus("The file does not appear to be valid (the first line is wrong!)");
+    return false;
+}
+
+// kFactors from "ABC f1*f2*...*fm*2^$b+1 ": one number behind "ABC " and one
+// behind each '*'; the last (the 2 of 2^$b) is not a factor.
+bool readFactors(const std::string& text) {
+    params.kFactors.clear();
+    if (text.size() < 4) return true;
+    const char* s = text.c_str() + 4;
+    for (;;) {
+        int64_t factor = 0;
+        if (!SieveLines::leadingNumber(s, factor)) return false;
+        params.kFactors.push_back(static_cast<uint64_t>(factor));
+        s = std::strchr(s, '*');
+        if (s == nullptr) break;
+        ++s;
+    }
+    params.kFactors.pop_back();
+    return true;
+}
+
+// A line before the first candidate line: the header, plain or k-factor form.
+bool readHeader(const char* line, bool& announced) {
+    std::string firstField;
+    if (std::strchr(line, ':') != nullptr) {
+        SieveLines::Header header;
+        int fields = 0;
+        SieveLines::scanHeader(line, fields, header);
+        if (fields < 5) {
+            const char* marker = std::strstr(line, "//Cribler:");
+            if (marker == nullptr) return rejectHeader();
+            SieveLines::scanHeader(marker + 10, fields, header);
+            if (fields < 5) return rejectHeader();
+            params.kIsProduct = true;
+            if (!readFactors(std::string(line, marker))) return rejectHeader();
+        }
+        params.chainLength = header.chainLength;
+        params.base = static_cast<uint32_t>(header.base);
+        params.mode = static_cast<SieveMode>(header.mode);
+        firstField = header.firstField;
+    }
+    params.varLetter = SieveCatalogue::varLetterOf(params.mode);
+    // Once per file: a file of one endless garbage line comes in many pieces.
+    if (!announced)
+        ShowStatusF("Opened the input file - counting the number of %c's and finding the range of %c...",
+                    params.varLetter, params.varLetter);
+    announced = true;
+    if (!SieveLines::leadingNumber(firstField.c_str(), params.sievedTo)) return rejectHeader();
+    return true;
+}
+
+struct FirstPass {
+    uint64_t count = 0;
+};
+
+bool countCandidates(std::FILE* file, FirstPass& pass) {
+    char line[LineBuffer];
+    bool announced = false;
+    bool rangeSet = false;
+    int64_t previous = 0;
+    while (nextLine(file, line)) {
+        int64_t value = 0;
+        int32_t fixed = 0;
+        switch (candidateOf(line, SieveCatalogue::isFixedK(params.mode), value, fixed)) {
+        case LineKind::Bad:
+            return rejectNumber(line);
+        case LineKind::Candidate:
+            if (rangeSet && value <= previous) {
+                ShowStatusF("The numbers in the file are not strictly increasing : I saw %" PRId64
+                            " followed by %" PRId64 "!",
+                            previous, value);
+                return false;
+            }
+            if (!rangeSet) params.rangeMin = value;
+            rangeSet = true;
+            params.rangeMax = previous = value;
+            params.fixedValue = fixed;
+            if (++pass.count > UINT32_MAX) {
+                ShowStatusF("The file holds more than %u %c's - please split it up.", UINT32_MAX,
+                            params.varLetter);
+                return false;
+            }
+            break;
+        case LineKind::Other:
+            if (!rangeSet && !readHeader(line, announced)) return false;
+            break;
+        }
+    }
+    return true;
+}
+
+// The second pass must see exactly what the first saw; a file changed in
+// between could otherwise overrun the store.
+bool fillStore(std::FILE* file, uint32_t count) {
+    char line[LineBuffer];
+    uint32_t added = 0;
+    int64_t previous = -1;
+    bool intact = true;
+    const bool fixedK = SieveCatalogue::isFixedK(params.mode);
+    while (intact && nextLine(file, line)) {
+        int64_t value = 0;
+        int32_t fixed = 0;
+        const LineKind kind = candidateOf(line, fixedK, value, fixed);
+        if (kind == LineKind::Other) continue;
+        intact = kind == LineKind::Candidate && added < count && value > previous &&
+                 value >= params.rangeMin && value <= params.rangeMax;
+        if (!intact) break;
+        CandidateStore::add(value);
+        params.fixedValue = fixed;
+        previous = value;
+        ++added;
+    }
+    if (!intact || added != count || std::ferror(file)) {
+        ShowStatus("The input file changed while it was being read!");
+        CandidateStore::release();
+        return false;
+    }
+    store.survivors = store.entryCount = added;
+    return true;
+}
+
+InputFile openInput(const std::string& name) {
+    InputFile file(std::fopen(name.c_str(), "r"));
+    if (!file) file.reset(std::fopen((name + "~").c_str(), "r"));
+    if (file) std::setvbuf(file.get(), nullptr, _IOFBF, StreamBuffer);
+    return file;
+}
+
+// ---- Writing -------------------------------------------------------------
+
+// Every survivor in increasing order, compacting the array on the way.  Each
+// walk recounts the survivors; running it again gives the same values.
+template <class Emit>
+void walkSurvivors(Emit emit) {
+    uint32_t written = 0;
+    if (store.isBitmap) {
+        uint32_t parityMask = 0xFFFFFFFF;
+        if (runValues.parityRestricted) {
+            // Value rangeMin + i has the parity opposite the base's when i
+            // has the parity of rangeMin + base + 1.
+            const bool oddIndex = ((params.rangeMin ^ params.base ^ 1) & 1) != 0;
+            parityMask = oddIndex ? 0xAAAAAAAA : 0x55555555;
+        }
+        const uint64_t words = (uint64_t{store.bits} + 31) / 32;
+        for (uint64_t w = 0; w < words; ++w) {
+            uint32_t word = store.bitmap[w] & parityMask;
+            if (w == words - 1 && store.bits % 32 != 0) word &= (uint32_t{1} << (store.bits % 32)) - 1;
+            while (word != 0) {
+                emit(params.rangeMin + static_cast<int64_t>(w * 32 + std::countr_zero(word)));
+                word &= word - 1;
+                ++written;
+            }
+        }
+    } else if (store.isFastArray) {
+        bool first = true;
+        for (uint32_t slot = store.head; slot != ChainEnd; slot = store.slots[slot].next) {
+            const uint64_t key = store.slots[slot].key;
+            if (key & RemovedMark) continue;
+            const auto value = static_cast<int64_t>(key);
+            emit(value);
+            if (first) params.rangeMin = value;
+            first = false;
+            params.rangeMax = value;
+            ++written;
+        }
+    } else {
+        for (uint32_t i = 0; i < store.entryCount; ++i) {
+            const uint64_t entry = store.array[i];
+            if (entry & RemovedMark) continue;
+            emit(static_cast<int64_t>(entry));
+            store.array[written++] = entry;
+        }
+        store.entryCount = written;
+        if (written > 0) {
+            params.rangeMin = static_cast<int64_t>(store.array[0]);
+            params.rangeMax = static_cast<int64_t>(store.array[written - 1]);
+        }
+    }
+    store.survivors = written;
+}
+
+void writeCandidates(OutputFile& out) {
+    const int64_t fixed = params.fixedValue + (shiftsExponent(params.mode, params.base) ? 1 : 0);
+    if (SieveCatalogue::isFixedK(params.mode)) {
+        walkSurvivors([&](int64_t value) {
+            out.putNumber(fixed);
+            out.put(' ');
+            out.putNumber(value);
+            out.put('\n');
+        });
+    } else {
+        walkSurvivors([&](int64_t value) {
+            out.putNumber(value);
+            out.put(' ');
+            out.putNumber(fixed);
+            out.put('\n');
+        });
+    }
+}
+
+void writeHeader(OutputFile& out, int64_t p) {
+    // A header letter of '\0' would cut the line for every reader.
+    char letter = params.typeLetter;
+    if (letter == '\0') letter = SieveCatalogue::letterOf(params.mode);
+    if (letter == '\0') letter = '?';
+    char fields[128];
+    std::snprintf(fields, sizeof fields, "%" PRId64 ":%c:%d:%d:%d\n", p - 1, letter,
+                  params.chainLength, static_cast<int>(params.base), static_cast<int>(params.mode));
+    if (params.kIsProduct) {
+        out.put("ABC ");
+        for (uint64_t factor : params.kFactors) {
+            out.putNumber(static_cast<int64_t>(factor));
+            out.put('*');
+        }
+        out.put("2^$b");
+        out.put((params.mode & Mode::PlusE) != 0 ? '+' : '-');
+        out.put("1 //Cribler:");
+    }
+    out.put(fields);
+}
+
+// "name~" becomes a second name of the current contents; false when there
+// is no file to keep.  Where hard links are not supported it is a rename, and
+// until the new file is renamed in the reader finds the "~" file instead.
+bool keepBackup(const std::string& name) {
+    const std::string backup = name + "~";
+    if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
+        // A backup that cannot be removed makes the link fail below.
+    }
+    if (::link(name.c_str(), backup.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    return std::rename(name.c_str(), backup.c_str()) == 0;
+}
+
+// The whole file anew: written aside, synced, then renamed over the old one.
+// A stale "name.saving" of a killed save is simply overwritten.
+bool replaceFile(const std::string& name, int64_t p) {
+    const std::string temporary = name + ".saving";
+    RetryNotice notice;
+    for (;;) {
+        OutputFile out;
+        out.open(temporary, false, name, notice);
+        out.copyModeFrom(name);
+        writeHeader(out, p);
+        writeCandidates(out);
+        if (out.finish(true)) break;
+        ::unlink(temporary.c_str());
+        notice.failed(name, out.errorCode());
+        waitBeforeRetry();
+    }
+    const bool backedUp = options.TwoSaveFiles && keepBackup(name);
+    while (std::rename(temporary.c_str(), name.c_str()) != 0) {
+        notice.failed(name, errno);
+        waitBeforeRetry();
+    }
+    syncDirectoryOf(name);
+    return backedUp;
+}
+
+// The later parts of a new sieve split into ranges: the lines go behind the
+// earlier ones.  A failed write is cut off again before the next attempt.
+void appendToFile(const std::string& name) {
+    RetryNotice notice;
+    for (;;) {
+        OutputFile out;
+        out.open(name, true, name, notice);
+        writeCandidates(out);
+        if (out.finish(true)) return;
+        if (::truncate(name.c_str(), out.initialSize()) != 0) {
+            // The next attempt appends behind the partial lines; the reader
+            // then rejects the file rather than misread it.
+        }
+        notice.failed(name, out.errorCode());
+        waitBeforeRetry();
+    }
+}
+
+}  // namespace
+
+bool read(const std::string& name) {
+    params.base = 0;
+    params.mode = 1;
+    InputFile file = openInput(name);
+    if (!file) {
+        ShowStatus("#mCannot open the input file");
+        return false;
+    }
+    params.sievedTo = 1;
+    params.kIsProduct = false;
+    FirstPass pass;
+    if (!countCandidates(file.get(), pass)) return false;
+    if (pass.count == 0) {
+        ShowStatusF("#oThe file is empty - there are no %c's to sieve", params.varLetter);
+        return false;
+    }
+    const auto count = static_cast<uint32_t>(pass.count);
+    if (!CandidateStore::allocate(count, params.rangeMin, params.rangeMax, params.sievedTo))
+        return false;
+    std::rewind(file.get());
+    if (!fillStore(file.get(), count)) return false;
+    file.reset();
+    if (shiftsExponent(params.mode, params.base)) params.fixedValue -= 1;
+    ShowStatusF("#l%" PRId64, params.rangeMin);
+    ShowStatusF("#k%" PRId64, params.rangeMax);
+    return true;
+}
+
+void save(const std::string& name, bool append, int64_t p) {
+    const std::time_t t0 = currentTime();
+    ShowStatusF("%s Saving results to %s...", TimeOfDay(t0).c_str(), name.c_str());
+    bool backedUp = false;
+    if (append)
+        appendToFile(name);
+    else
+        backedUp = replaceFile(name, p);
+    const std::time_t t1 = currentTime();
+    ShowStatusF("%s ...done.", TimeOfDay(t1).c_str());
+    if (backedUp)
+        ShowStatusF("(The previous contents of %s have been placed in the file %s~)", name.c_str(),
+                    name.c_str());
+    Progress::shiftRateWindow(t1 - t0);
+}
+
+}  // namespace SieveFile
