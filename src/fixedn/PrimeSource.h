@@ -1,0 +1,50 @@
+// The prime generator: a segmented sieve of Eratosthenes over the odd numbers
+// that hands out the sieving primes in increasing order, starting just above
+// any value.  Each segment of 131,072 bits (262,144 integers) is filled from
+// three periodic presieve patterns (the primes 3 to 31), struck with the
+// 10,432 primes 37 to 109,873 and, when a start asked for it, with up to
+// 1,000,000 further primes.  Primes are read out 128 bits at a time into a
+// short list consumed from its end, so next() is one decrement and one load.
+//
+// Without the extended list every value below SmallPrimeSquare is prime and
+// above it odd numbers without a factor up to 109,873 (products of two larger
+// primes) come out as well; consumers tolerate them.  With the list, values
+// are prime up to the square of the largest active prime.
+#pragma once
+
+#include <cstdint>
+
+// The square of the largest small sieving prime (109,873^2): moduli below it
+// are prime, at or above it they may be composite.  Set at every start.
+inline uint64_t SmallPrimeSquare = 12072076129ULL;
+
+namespace PrimeSource {
+
+// Allocates the buffers and builds the presieve patterns; idempotent.
+// Needs the start-up tables (Tables::build).
+void init();
+// Positions the generator so that next() returns the smallest prime above s
+// (0 <= s < 2^63).  withExtended builds the list of further sieving primes
+// and activates it up to s; a start without it switches the list off, so
+// every start without it behaves the same whatever ran before.
+void start(int64_t s, bool withExtended);
+// The next prime (never 2).
+inline uint64_t next();
+
+namespace Window {
+// Values of the current 128-bit window still to hand out, in descending
+// order; the next one is entry count - 1.
+inline uint64_t list[128];
+inline uint32_t count = 0;
+// Reads windows (and refills segments) until the list holds a value, then
+// hands out the smallest.
+uint64_t refillAndTake();
+}  // namespace Window
+
+inline uint64_t next() {
+    if (Window::count != 0) [[likely]]
+        return Window::list[--Window::count];
+    return Window::refillAndTake();
+}
+
+}  // namespace PrimeSource

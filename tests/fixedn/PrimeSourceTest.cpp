@@ -1,0 +1,126 @@
+// The prime generator against a plain sieve: starts at 0, at primes, just
+// below segment boundaries, the composites it lets through without the
+// extended list, and the primes it gives with the list.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "control/Tables.h"
+#include "fixedn/PrimeSource.h"
+
+namespace {
+
+// The odd numbers in (lo, hi] without a prime factor up to bound, by a plain
+// sieve of the window (bound 0: sieve with every prime up to sqrt(hi), which
+// leaves exactly the primes).
+std::vector<uint64_t> plainSieve(uint64_t lo, uint64_t hi, uint64_t bound = 0) {
+    uint64_t root = static_cast<uint64_t>(std::sqrt(static_cast<double>(hi))) + 1;
+    if (bound == 0 || bound > root) bound = root;
+    std::vector<bool> small(bound + 1, true);
+    std::vector<bool> keep(hi - lo, true);  // number lo + 1 + i
+    for (uint64_t d = 2; d <= bound; ++d) {
+        if (!small[d]) continue;
+        for (uint64_t m = d * d; m <= bound; m += d) small[m] = false;
+        uint64_t first = std::max(d * d, (lo / d + 1) * d);
+        for (uint64_t m = first; m <= hi; m += d) keep[m - lo - 1] = false;
+    }
+    std::vector<uint64_t> out;
+    for (uint64_t i = 0; i < keep.size(); ++i) {
+        uint64_t v = lo + 1 + i;
+        if (keep[i] && v > 2 && (v & 1)) out.push_back(v);
+    }
+    return out;
+}
+
+std::vector<uint64_t> take(int64_t s, bool withExtended, uint64_t hi) {
+    PrimeSource::start(s, withExtended);
+    std::vector<uint64_t> out;
+    for (uint64_t v = PrimeSource::next(); v <= hi; v = PrimeSource::next()) out.push_back(v);
+    return out;
+}
+
+class PrimeSourceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Tables::build();
+        PrimeSource::init();
+    }
+};
+
+TEST_F(PrimeSourceTest, FromZeroGivesThePrimesFromThree) {
+    PrimeSource::start(0, false);
+    uint64_t first[] = {3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67};
+    for (uint64_t expected : first) EXPECT_EQ(PrimeSource::next(), expected);
+    EXPECT_EQ(take(0, false, 1000000), plainSieve(0, 1000000));
+    EXPECT_EQ(take(0, false, 1000000).size(), 78497u);
+    EXPECT_EQ(take(1, false, 100).front(), 3u);
+    EXPECT_EQ(take(2, false, 100).front(), 3u);
+}
+
+TEST_F(PrimeSourceTest, StartAtAPrimeGivesTheNextOne) {
+    mpz_t v;
+    mpz_init(v);
+    for (int64_t s : {int64_t{37}, int64_t{3}, int64_t{61}, int64_t{109873}, int64_t{262139},
+                      int64_t{1000000007}, int64_t{12072076103}}) {
+        PrimeSource::start(s, false);
+        mpz_set_si(v, s);
+        mpz_nextprime(v, v);
+        EXPECT_EQ(PrimeSource::next(), mpz_get_ui(v)) << s;
+    }
+    mpz_clear(v);
+    PrimeSource::start(37, false);
+    EXPECT_EQ(PrimeSource::next(), 41u);
+}
+
+TEST_F(PrimeSourceTest, CrossesSegmentBoundariesWithoutGapsOrRepeats) {
+    for (int64_t boundary : {int64_t{262144}, int64_t{3} * 262144, int64_t{1000} * 262144,
+                             int64_t{38146} * 262144}) {
+        for (int64_t s : {boundary - 1, boundary - 2, boundary - 300, boundary}) {
+            uint64_t hi = static_cast<uint64_t>(boundary) + 600000;
+            EXPECT_EQ(take(s, false, hi), plainSieve(static_cast<uint64_t>(s), hi)) << s;
+        }
+    }
+    PrimeSource::start(262143, false);
+    EXPECT_EQ(PrimeSource::next(), 262147u);
+}
+
+TEST_F(PrimeSourceTest, WithoutTheExtendedListSmallFactorFreeCompositesComeOut) {
+    const uint64_t square = 109883ULL * 109883ULL;
+    EXPECT_EQ(SmallPrimeSquare, 12072076129ULL);
+    std::vector<uint64_t> got = take(static_cast<int64_t>(square) - 2000000, false, square + 2000000);
+    std::vector<uint64_t> primes = plainSieve(square - 2000000, square + 2000000);
+    std::vector<uint64_t> composites;
+    for (uint64_t v : got)
+        if (!std::binary_search(primes.begin(), primes.end(), v)) composites.push_back(v);
+    ASSERT_FALSE(composites.empty());
+    EXPECT_EQ(composites.front(), square);
+    // Exactly the numbers without a factor up to 109,873.
+    EXPECT_EQ(got, plainSieve(square - 2000000, square + 2000000, 109873));
+}
+
+TEST_F(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
+    for (uint64_t lo : {uint64_t{10000000000}, uint64_t{12074273689} - 1000000, uint64_t{240000000000000}}) {
+        uint64_t hi = lo + 3000000;
+        EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi)) << lo;
+    }
+}
+
+TEST_F(PrimeSourceTest, ActivationFollowsTheSieveAcrossTheBound) {
+    // Start below the first activation bound and run across it: the list
+    // switches on by itself and composites never appear.
+    uint64_t lo = 12071976129ULL - 1500000, hi = 12074273689ULL + 1500000;
+    EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi));
+}
+
+TEST_F(PrimeSourceTest, AStartWithoutTheListSwitchesItOff) {
+    const uint64_t square = 109883ULL * 109883ULL;
+    PrimeSource::start(static_cast<int64_t>(square) - 10, true);
+    EXPECT_GT(PrimeSource::next(), square);
+    PrimeSource::start(static_cast<int64_t>(square) - 10, false);
+    EXPECT_EQ(PrimeSource::next(), square);
+}
+
+}  // namespace

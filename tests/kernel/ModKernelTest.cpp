@@ -1,0 +1,367 @@
+// Every kernel operation against GMP, on random moduli and on the boundaries
+// where the arithmetic changes hands: p = 3, both sides of 2^31, 2^32,
+// SmallPrimeSquare and 2^50, and up near 2^59, 2^61 and 2^62.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "catalogue/SieveParams.h"
+#include "control/Tables.h"
+#include "fixedn/PrimeSource.h"
+#include "kernel/ModKernel.h"
+
+namespace {
+
+struct Mpz {
+    mpz_t v;
+    Mpz() { mpz_init(v); }
+    explicit Mpz(uint64_t x) { mpz_init_set_ui(v, x); }
+    ~Mpz() { mpz_clear(v); }
+    Mpz(const Mpz&) = delete;
+    Mpz& operator=(const Mpz&) = delete;
+    uint64_t u64() const { return mpz_get_ui(v); }
+};
+
+uint64_t nextPrime(uint64_t x) {
+    Mpz m(x);
+    mpz_nextprime(m.v, m.v);
+    return m.u64();
+}
+
+// b^e mod p (e may be negative: an inverse power), 0 when it does not exist.
+uint64_t powMod(uint64_t b, int64_t e, uint64_t p) {
+    Mpz base(b), mod(p), exp, r;
+    mpz_set_si(exp.v, e);
+    if (e < 0 && mpz_invert(r.v, base.v, mod.v) == 0) return 0;
+    mpz_powm(r.v, base.v, exp.v, mod.v);
+    return r.u64();
+}
+
+uint64_t mulModRef(uint64_t a, uint64_t b, uint64_t p) {
+    Mpz x(a), r;
+    mpz_mul_ui(r.v, x.v, b);
+    return mpz_fdiv_ui(r.v, p);
+}
+
+// The largest prime below x and the smallest above it.
+std::vector<uint64_t> around(uint64_t x) {
+    uint64_t below = x - 1;
+    while (nextPrime(below - 2) >= x) below -= 2;
+    below = nextPrime(below - 200);
+    while (nextPrime(below) < x) below = nextPrime(below);
+    return {below, nextPrime(x)};
+}
+
+// Primes from 3 up to just below 2^62 with the boundaries on both sides, and
+// random ones in every size class.
+std::vector<uint64_t> testPrimes(uint64_t limit) {
+    std::vector<uint64_t> out = {3, 5, 7, 11, 65537, 109873};
+    for (uint64_t edge : {uint64_t{1} << 31, uint64_t{1} << 32, uint64_t{12072076129}, uint64_t{1} << 50,
+                          uint64_t{1} << 52, uint64_t{1} << 59, uint64_t{1} << 61, uint64_t{1} << 62})
+        for (uint64_t p : around(edge))
+            if (p < limit) out.push_back(p);
+    std::mt19937_64 rng(12345);
+    for (int bits = 3; bits <= 62; ++bits) {
+        for (int i = 0; i < 3; ++i) {
+            uint64_t x = (uint64_t{1} << (bits - 1)) | (rng() & ((uint64_t{1} << (bits - 1)) - 1));
+            uint64_t p = nextPrime(x);
+            if (p < limit) out.push_back(p);
+        }
+    }
+    return out;
+}
+
+const std::vector<uint32_t> exponents = {1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 31, 64, 1000, 66666, 1234567, 2147483647};
+
+class ModKernelTest : public ::testing::Test {
+protected:
+    SieveParams saved;
+    void SetUp() override {
+        Tables::build();
+        saved = params;
+        ModKernel::setUp();
+    }
+    void TearDown() override {
+        params = saved;
+        ModKernel::usePath(ModKernel::bestPath());
+    }
+    static void useRun(uint32_t base, uint32_t n) {
+        params.base = base;
+        params.fixedValue = static_cast<int32_t>(n);
+    }
+};
+
+TEST_F(ModKernelTest, MulModIsTheExactProduct) {
+    std::mt19937_64 rng(1);
+    for (uint64_t p : testPrimes(uint64_t{1} << 63)) {
+        for (int i = 0; i < 50; ++i) {
+            uint64_t a = rng() % p, b = rng() % p;
+            if (i == 0) a = b = p - 1;
+            ASSERT_EQ(ModKernel::mulMod(static_cast<int64_t>(a), static_cast<int64_t>(b), p), mulModRef(a, b, p))
+                << a << " * " << b << " mod " << p;
+        }
+    }
+    // Small moduli reduce operands of p or more and negative ones first.
+    for (uint64_t p : {uint64_t{3}, uint64_t{2147483647}, uint64_t{65537}}) {
+        for (int64_t a : {int64_t{-2147483648LL}, int64_t{-1}, int64_t{0}, int64_t{5}, int64_t{4294967296}}) {
+            int64_t b = 12345;
+            uint64_t ar = static_cast<uint64_t>(((a % static_cast<int64_t>(p)) + static_cast<int64_t>(p)) %
+                                                static_cast<int64_t>(p));
+            EXPECT_EQ(ModKernel::mulMod(a, b, p), mulModRef(ar, static_cast<uint64_t>(b) % p, p));
+        }
+    }
+}
+
+TEST_F(ModKernelTest, PowersOfTwoAgreeWithGmpOnEveryForm) {
+    std::vector<uint64_t> primes = testPrimes(uint64_t{1} << 62);
+    for (uint32_t n : exponents) {
+        useRun(2, n);
+        std::vector<uint64_t> expected;
+        for (uint64_t p : primes) expected.push_back(powMod(2, -static_cast<int64_t>(n), p));
+        for (size_t i = 0; i < primes.size(); ++i) {
+            uint32_t mask = n == 1 ? 0 : (1u << (31 - __builtin_clz(n))) >> 1;
+            ASSERT_EQ(ModKernel::invPow2(n, mask, primes[i]), expected[i]) << n << " " << primes[i];
+            uint64_t w = ModKernel::halfOneMinusPow2(primes[i]);
+            ASSERT_TRUE(w >= 1 && w <= primes[i]);
+            uint64_t twoW = mulModRef(w, 2, primes[i]);
+            ASSERT_EQ((twoW + powMod(2, n, primes[i])) % primes[i], 1 % primes[i]) << n << " " << primes[i];
+        }
+        for (size_t i = 0; i + 1 < primes.size(); i += 2) {
+            uint64_t r0, r1;
+            ModKernel::invPow2Pair(&r0, &r1, primes[i], primes[i + 1]);
+            ASSERT_EQ(r0, expected[i]);
+            ASSERT_EQ(r1, expected[i + 1]);
+            uint64_t w0, w1;
+            ModKernel::halfOneMinusPow2Pair(&w0, &w1, primes[i], primes[i + 1]);
+            ASSERT_EQ(w0, ModKernel::halfOneMinusPow2(primes[i]));
+            ASSERT_EQ(w1, ModKernel::halfOneMinusPow2(primes[i + 1]));
+        }
+        for (size_t i = 0; i + 12 <= primes.size(); i += 12) {
+            uint64_t out[12];
+            ModKernel::invPow2Six(&primes[i], out);
+            ModKernel::invPow2Six(&primes[i + 6], out + 6);
+            for (int j = 0; j < 12; ++j) ASSERT_EQ(out[j], expected[i + j]);
+            ModKernel::invPow2Twelve(&primes[i], out);
+            for (int j = 0; j < 12; ++j) ASSERT_EQ(out[j], expected[i + j]);
+        }
+        std::copy(primes.begin(), primes.begin() + 6, kernelBlock.batchPrimes);
+        ModKernel::invPow2Six();
+        for (int j = 0; j < 6; ++j) ASSERT_EQ(kernelBlock.batchResults[j], expected[j]);
+    }
+}
+
+TEST_F(ModKernelTest, EveryProcessorPathGivesTheSameResidues) {
+    std::vector<uint64_t> primes = testPrimes(uint64_t{1} << 63);
+    // Runs of similar size, as the generator hands them out, in every batch length.
+    std::vector<uint64_t> run;
+    for (uint64_t start : {uint64_t{3}, uint64_t{1000000000000}, (uint64_t{1} << 50) - 100000,
+                           (uint64_t{1} << 52) - 2000})
+        for (uint64_t p = nextPrime(start); run.size() % 100 != 99; p = nextPrime(p)) run.push_back(p);
+    primes.insert(primes.end(), run.begin(), run.end());
+    for (KernelPath path : {KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512Ifma}) {
+        if (!ModKernel::usePath(path)) {
+            std::printf("processor path %d not available here\n", static_cast<int>(path));
+            continue;
+        }
+        EXPECT_EQ(ModKernel::currentPath(), path);
+        for (uint32_t n : exponents) {
+            for (size_t count : {size_t{1}, size_t{7}, size_t{33}, primes.size()}) {
+                std::vector<uint64_t> out(count, ~uint64_t{0});
+                ModKernel::invPow2Many(primes.data(), out.data(), count, n);
+                for (size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(out[i], powMod(2, -static_cast<int64_t>(n), primes[i]))
+                        << "path " << static_cast<int>(path) << " n " << n << " p " << primes[i];
+            }
+        }
+        std::vector<uint64_t> out(1);
+        ModKernel::invPow2Many(primes.data(), out.data(), 1, 0);
+        EXPECT_EQ(out[0], 1u);
+    }
+}
+
+TEST_F(ModKernelTest, BasePowersAndInverses) {
+    std::mt19937_64 rng(2);
+    std::vector<uint64_t> primes = testPrimes(uint64_t{1} << 62);
+    for (uint32_t b : {2u, 3u, 10u, 255255u, 2147483647u}) {
+        for (uint32_t n : {1u, 2u, 7u, 66666u, 1234567u}) {
+            useRun(b, n);
+            for (uint64_t p : primes) {
+                uint64_t inv = ModKernel::inverseOfBase(p);
+                ASSERT_EQ(inv, powMod(b, -1, p)) << b << " " << p;
+                ASSERT_EQ(BaseInverse, inv);
+                if (inv != 0) {
+                    ASSERT_EQ(ModKernel::powBaseInverse(p), powMod(b, -static_cast<int64_t>(n), p));
+                }
+                uint64_t A = rng();
+                ASSERT_EQ(ModKernel::mulPowBase(n, A, p), b % p == 0 ? 0 : mulModRef(A % p, powMod(b, n, p), p));
+                ASSERT_EQ(ModKernel::mulPowBase(0, A, p), b % p == 0 ? 0 : A % p);
+                // 2w = c - b^n with c = 1 for even b, 2 for odd b, at every size of p and b.
+                uint64_t w = ModKernel::halfOneMinusPowBase(p);
+                ASSERT_TRUE(w >= 1 && w <= p) << b << " " << p;
+                uint64_t c = (b & 1) ? 2 : 1;
+                ASSERT_EQ((mulModRef(w, 2, p) + powMod(b, n, p)) % p, c % p) << b << " " << n << " " << p;
+            }
+        }
+    }
+    // p dividing b has no inverse.
+    useRun(255255, 5);
+    for (uint64_t p : {3u, 5u, 7u, 11u, 13u, 17u}) {
+        BaseInverse = 99;
+        EXPECT_EQ(ModKernel::inverseOfBase(p), 0u);
+        EXPECT_EQ(BaseInverse, 0u);
+        EXPECT_EQ(ModKernel::mulPowBase(5, 7, p), 0u);
+    }
+}
+
+TEST_F(ModKernelTest, InverseModOnEveryMethod) {
+    std::mt19937_64 rng(3);
+    for (uint64_t p : testPrimes(uint64_t{1} << 62)) {
+        for (int i = 0; i < 20; ++i) {
+            uint64_t a = 1 + rng() % (p - 1);
+            if (i == 0) a = 1;
+            if (i == 1) a = p - 1;
+            ASSERT_EQ(ModKernel::inverseMod(a, p), powMod(a, -1, p)) << a << " " << p;
+        }
+    }
+    // Above SmallPrimeSquare a composite modulus gives 0 or a true inverse.
+    uint64_t composite = 109883ULL * 109891ULL;
+    ASSERT_GE(composite, SmallPrimeSquare);
+    for (uint64_t a : {2u, 3u, 12345u}) {
+        uint64_t r = ModKernel::inverseMod(a, composite);
+        if (r != 0) {
+            EXPECT_EQ(mulModRef(r, a, composite), 1u);
+        }
+    }
+    EXPECT_EQ(ModKernel::inverseMod(109883, composite), 0u);
+}
+
+TEST_F(ModKernelTest, SpecialExponentsAndModuli) {
+    useRun(2, 1);
+    for (uint64_t p : {uint64_t{3}, uint64_t{1000003}, (uint64_t{1} << 61) - 1}) {
+        EXPECT_EQ(ModKernel::invPow2(1, 0, p), (p + 1) / 2);
+        EXPECT_EQ(ModKernel::halfOneMinusPow2(p), (p - 1) / 2);
+    }
+    BaseInverse = 12345;
+    EXPECT_EQ(ModKernel::powBaseInverse(1000003), 12345u);
+    for (uint32_t n = 1; n < 8; ++n) EXPECT_EQ(ModKernel::invPow2(n, 0, 3), n % 2 == 0 ? 1u : 2u);
+    // 2^n = 1 (mod p) gives w = p.
+    useRun(2, 31);
+    EXPECT_EQ(ModKernel::halfOneMinusPow2(2147483647), 2147483647u);
+    useRun(2, 3);
+    EXPECT_EQ(ModKernel::halfOneMinusPow2(7), 7u);
+}
+
+TEST_F(ModKernelTest, Pow2TimesBelowTwoToThe32) {
+    std::mt19937_64 rng(4);
+    for (uint64_t p : testPrimes(uint64_t{1} << 32)) {
+        for (int i = 0; i < 20; ++i) {
+            uint32_t K = static_cast<uint32_t>(rng()), e = 1 + static_cast<uint32_t>(rng() % 100000);
+            ASSERT_EQ(ModKernel::pow2Times(K, e, p), mulModRef(K, powMod(2, e, p), p)) << K << " " << e << " " << p;
+        }
+    }
+}
+
+// n# with the adjustments of the mode word, by GMP.
+void primorialRef(Mpz& out, uint32_t n, SieveMode mode) {
+    mpz_primorial_ui(out.v, n);
+    if (mode == 0x5D || mode == 0x6E) mpz_divexact_ui(out.v, out.v, 2);
+    if ((mode & Mode::PlusFive) && n >= 5) mpz_divexact_ui(out.v, out.v, 5);
+    if ((mode & Mode::PlusSeven) && n >= 7) mpz_divexact_ui(out.v, out.v, 7);
+}
+
+void expectTablesHold(const Mpz& ref) {
+    Mpz fromLimbs, fromFactors(1);
+    for (auto it = PrimorialLimbs.rbegin(); it != PrimorialLimbs.rend(); ++it) {
+        mpz_mul_2exp(fromLimbs.v, fromLimbs.v, 48);
+        mpz_add_ui(fromLimbs.v, fromLimbs.v, *it);
+    }
+    for (uint32_t f : PrimorialFactors) {
+        ASSERT_LE(f, 0x7FFFFFFFu);
+        mpz_mul_ui(fromFactors.v, fromFactors.v, f);
+    }
+    EXPECT_EQ(mpz_cmp(fromLimbs.v, ref.v), 0);
+    EXPECT_EQ(mpz_cmp(fromFactors.v, ref.v), 0);
+    long exponent;
+    double mantissa = mpz_get_d_2exp(&exponent, ref.v);
+    EXPECT_NEAR(PrimorialLog, std::log(mantissa) + exponent * std::log(2.0), 1e-6 * (1 + PrimorialLog));
+}
+
+TEST_F(ModKernelTest, PrimorialTablesAndResidues) {
+    params.mode = 0x41;
+    ModKernel::buildPrimorial(274579);
+    EXPECT_EQ(PrimorialLimbs.size(), 8235u);
+    EXPECT_EQ(PrimorialFactors.size(), 19211u);
+    Mpz big;
+    primorialRef(big, 274579, params.mode);
+    expectTablesHold(big);
+
+    struct Case {
+        SieveMode mode;
+        uint32_t n;
+    } cases[] = {{0x41, 2}, {0x41, 3}, {0x41, 1000}, {0x5D, 1000}, {0x6E, 31},
+                 {0x41 | Mode::PlusFive, 1000}, {0x41 | Mode::PlusSeven | Mode::PlusFive, 97}};
+    for (const Case& c : cases) {
+        params.mode = c.mode;
+        ModKernel::buildPrimorial(c.n);
+        Mpz ref;
+        primorialRef(ref, c.n, c.mode);
+        expectTablesHold(ref);
+        std::vector<uint64_t> primes = testPrimes(uint64_t{1} << 62);
+        for (uint64_t p : primes) {
+            uint64_t expected = mpz_fdiv_ui(ref.v, p);
+            ASSERT_EQ(ModKernel::primorialMod(p), expected) << c.n << " " << p;
+            if (c.n == 1000 && p <= c.n && !(p == 5 && (c.mode & Mode::PlusFive))) {
+                ASSERT_EQ(expected, 0u);
+            }
+        }
+        for (size_t i = 0; i + 1 < primes.size() && primes[i + 1] < (uint64_t{1} << 32); i += 2) {
+            uint64_t x0, x1;
+            ModKernel::primorialModPair(&x0, &x1, primes[i], primes[i + 1]);
+            ASSERT_EQ(x0, mpz_fdiv_ui(ref.v, primes[i]));
+            ASSERT_EQ(x1, mpz_fdiv_ui(ref.v, primes[i + 1]));
+        }
+    }
+    // The residue routines pass 100 as a placeholder second modulus.
+    params.mode = 0x41;
+    ModKernel::buildPrimorial(13);
+    uint64_t x0, x1;
+    ModKernel::primorialModPair(&x0, &x1, 1000003, 100);
+    EXPECT_EQ(x0, 30030u);
+    EXPECT_EQ(x1, 30u);
+}
+
+TEST_F(ModKernelTest, PackFactorsKeepsProductsBelowTwoToThe61) {
+    params.kFactors = {3, 1000000007, 1000000009, 5, (uint64_t{1} << 40) + 15, 7, 11};
+    ModKernel::packFactors();
+    Mpz product(1), expected(1);
+    for (uint64_t f : FactorProducts) {
+        ASSERT_LT(f, uint64_t{1} << 61);
+        mpz_mul_ui(product.v, product.v, f);
+    }
+    double log = 0;
+    for (uint64_t f : params.kFactors) {
+        mpz_mul_ui(expected.v, expected.v, f);
+        log += std::log(static_cast<double>(f));
+    }
+    EXPECT_EQ(mpz_cmp(product.v, expected.v), 0);
+    EXPECT_NEAR(PrimorialLog, log, 1e-9);
+    EXPECT_LT(FactorProducts.size(), params.kFactors.size());
+}
+
+TEST_F(ModKernelTest, SetUpReadsTheProcessor) {
+    ModKernel::setUp();
+    EXPECT_TRUE(HasSse2);  // every x86-64 processor
+    EXPECT_TRUE(HasCmov);
+    EXPECT_EQ(ModKernel::currentPath(), ModKernel::bestPath());
+    EXPECT_TRUE(ModKernel::canUsePath(KernelPath::Portable));
+    ModKernel::useRounding(true);
+    EXPECT_EQ(RoundingMode, 1);
+    ModKernel::useRounding(false);
+    EXPECT_EQ(RoundingMode, 0);
+}
+
+}  // namespace
