@@ -10,6 +10,7 @@
 
 #include "catalogue/SieveCatalogue.h"
 #include "control/Tables.h"
+#include "control/TextChecks.h"
 
 namespace ParameterRules {
 namespace {
@@ -24,18 +25,6 @@ std::string format(const char* pattern, ...) {
     return text;
 }
 
-// The leading decimal digits of text, held at the largest 64-bit value when
-// there are more than it can carry.
-uint64_t leadingValue(std::string_view text) {
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10) return UINT64_MAX;
-        value = value * 10 + digit;
-    }
-    return value;
-}
 }  // namespace
 
 std::string checkTypeNumber(int64_t number, bool primorial) {
@@ -52,7 +41,7 @@ std::vector<uint64_t> splitProduct(std::string_view text) {
     std::vector<uint64_t> factors;
     for (;;) {
         const std::size_t star = text.find('*');
-        factors.push_back(leadingValue(text.substr(0, star)));
+        factors.push_back(TextChecks::leadingNumber<uint64_t>(text.substr(0, star)));
         if (star == std::string_view::npos) return factors;
         text.remove_prefix(star + 1);
     }

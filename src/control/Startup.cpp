@@ -1,11 +1,35 @@
-// Start-up sequence of the program.  Filled in as the subsystems land.
+// Start-up and normal end of the program.  The order matters: the break
+// handlers come first so that a Ctrl-C is never fatal, output is unbuffered so
+// that prompts without a newline show at once, and the configuration file is
+// read before the command line so that options override it.  Cribler.ini is
+// rewritten only when the main loop returns; every other ending leaves it as
+// it was.
 #include "control/Startup.h"
 
 #include <cstdio>
 
+#include "control/CommandLine.h"
+#include "control/ConfigFile.h"
+#include "control/MainLoop.h"
+#include "control/ProgramOptions.h"
+#include "control/Tables.h"
+#include "files/BreakSignal.h"
+
 namespace Startup {
-int main(int, char**) {
+int main(int argc, char** argv) {
+    installBreakHandlers();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    Tables::buildSmallPrimes();
+    Tables::buildMasks();
+    MainLoop::resetDefaults();
+    ConfigFile::load(options);
+    if (CommandLine::parse(argc, argv, options) == CommandLine::Outcome::HelpPrinted) return 0;
+    if (!options.twoSaveFilesSeen && !options.TwoSaveFiles)
+        std::printf(
+            "\nThere is a new Option to use two save files.\n"
+            "It is highly recommended that you use this option right now.\n");
+    MainLoop::run();
+    ConfigFile::save(options);
     return 0;
 }
 }  // namespace Startup

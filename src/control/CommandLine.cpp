@@ -1,0 +1,228 @@
+// Parsing the command line.  The character after '-' selects the option in
+// either case; values follow an '='.  Numeric values must be plain digits (or,
+// for -k, digits joined by '*'); a value that fails its check is dropped and
+// the field keeps what it held.  The first argument without a leading '-' ends
+// the parsing.
+#include "control/CommandLine.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+
+#include "control/Help.h"
+#include "control/TextChecks.h"
+#include "files/RunState.h"
+
+namespace CommandLine {
+namespace {
+// The character at index, or '\0' past the end, folded to lower case.
+char letterAt(std::string_view argument, std::size_t index) {
+    if (index >= argument.size()) return '\0';
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(argument[index])));
+}
+
+std::string cut(std::string_view text) { return std::string(text.substr(0, MaxTextLength)); }
+
+// The text after "=" at index, when there is one.
+bool valueAfter(std::string_view argument, std::size_t index, std::string_view& value) {
+    if (index >= argument.size() || argument[index] != '=') return false;
+    value = argument.substr(index + 1);
+    return true;
+}
+
+// Sets field to the text after "=" at index when that text is DIGITS.
+void takeDigits(std::string_view argument, std::size_t index, std::string& field) {
+    std::string_view value;
+    if (valueAfter(argument, index, value) && TextChecks::isDigits(value)) field = cut(value);
+}
+
+// A DIGITS value after "=" at index as a number, or fallback when there is
+// none or it is not DIGITS.
+template <typename Number>
+Number numberAfter(std::string_view argument, std::size_t index, Number fallback) {
+    std::string_view value;
+    if (!valueAfter(argument, index, value) || !TextChecks::isDigits(value)) return fallback;
+    return TextChecks::leadingNumber<Number>(value);
+}
+
+// A decimal number after "=" at index as strtod reads it; 0 when there is none.
+double decimalAfter(std::string_view argument, std::size_t index) {
+    std::string_view value;
+    if (!valueAfter(argument, index, value)) return 0.0;
+    const double number = std::strtod(cut(value).c_str(), nullptr);
+    return std::isfinite(number) ? number : 0.0;
+}
+
+void parseBitmapSize(std::string_view argument, ProgramOptions& settings) {
+    constexpr int64_t standard = 400000000;
+    constexpr double bitsPerMegabyte = 8388608.0;
+    constexpr double largest = 4068474880.0;  // 485 MB
+    const double megabytes = decimalAfter(argument, 3);
+    const double bits = std::floor(megabytes * bitsPerMegabyte);
+    // A size below one bit would leave no room for any candidate at all.
+    settings.BitmapThreshold = (bits < 1.0 || bits > largest) ? standard : static_cast<int64_t>(bits);
+}
+
+void parseStopOption(std::string_view argument, ProgramOptions& settings) {
+    switch (letterAt(argument, 3)) {
+        case 'p':
+            settings.stopKind = StopKind::UpToP;
+            settings.stopValue = std::max<int64_t>(numberAfter<int64_t>(argument, 4, 1000), 1000);
+            break;
+        case 'u': {
+            const int64_t value = numberAfter<int64_t>(argument, 4, 1000);
+            settings.stopKind = StopKind::Remaining;
+            settings.stopValue = value < 1 ? 1000 : value;
+            break;
+        }
+        case 'f': {
+            const int64_t value = numberAfter<int64_t>(argument, 4, 24);
+            settings.stopKind = StopKind::Hours;
+            settings.stopValue = value < 1 ? 24 : value;
+            break;
+        }
+        case 'r': {
+            // Tenths of a second; the largest sensible value keeps the cast defined.
+            const double tenths = std::min(decimalAfter(argument, 4) * 10.0, 1e18);
+            settings.stopKind = StopKind::Rate;
+            settings.stopValue = tenths < 1.0 ? 1 : static_cast<int64_t>(tenths);
+            break;
+        }
+        case 'w':
+            settings.autoIncrement = true;
+            settings.incrementStep = std::max<int32_t>(numberAfter<int32_t>(argument, 4, 1), 1);
+            break;
+        case 'g': {
+            if (settings.autoIncrement) {
+                settings.passToTester = false;
+                break;
+            }
+            std::string_view parameters;
+            settings.passToTester = true;
+            settings.testerParameters = valueAfter(argument, 4, parameters) ? cut(parameters) : "";
+            break;
+        }
+        case 'k':
+        case 'n':
+            settings.stopAt = std::max<uint32_t>(numberAfter<uint32_t>(argument, 4, 1), 1);
+            break;
+        default:
+            settings.stopKind = StopKind::Manual;
+            settings.autoIncrement = false;
+            settings.passToTester = false;
+            settings.stopAt = 0;
+            break;
+    }
+}
+
+void parseOtherOption(std::string_view argument, ProgramOptions& settings) {
+    switch (letterAt(argument, 2)) {
+        case 'a': settings.autoContinue = true; break;
+        case 'b': parseBitmapSize(argument, settings); break;
+        case 'l':
+            settings.logRemoved = true;
+            settings.DefaultAnswers[2] = 'y';
+            break;
+        case 'm': {
+            std::string_view value;
+            if (valueAfter(argument, 3, value) && TextChecks::isDigits(value))
+                settings.MinutesBetweenWrites = TextChecks::leadingNumber<uint32_t>(value);
+            if (settings.MinutesBetweenWrites == 0) settings.MinutesBetweenWrites = 30;
+            break;
+        }
+        case 's': parseStopOption(argument, settings); break;
+        case 'u': settings.TwoSaveFiles = true; break;
+        case 'w': settings.WorkerThreadPriorityLowest = letterAt(argument, 3) != 'n'; break;
+        default: break;
+    }
+}
+
+void printHelp(std::string_view argument) {
+    std::printf("\n");
+    switch (letterAt(argument, 2)) {
+        case 'a': Help::printAbout(); break;
+        case 'c': Help::printContents(); break;
+        case 'o': Help::printOptions(); break;
+        case 't': Help::printTypes(); break;
+        case 'w': Help::printWhatsNew(); break;
+        default: Help::printUsage(); break;
+    }
+}
+
+// -ci=NAME, -co=NAME, -cp=NAME, -wo=NAME, -wp=NAME: the file names.
+void parseFileNames(std::string_view argument, ProgramOptions& settings) {
+    std::string_view name;
+    if (!valueAfter(argument, 3, name)) return;
+    const char which = letterAt(argument, 2);
+    if (which == 'i' && letterAt(argument, 1) == 'c') settings.inputFile = cut(name);
+    if (which == 'o' || which == 'p') settings.outputFile = cut(name);
+}
+}  // namespace
+
+Outcome parse(int argc, const char* const* argv, ProgramOptions& settings) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.empty() || argument[0] != '-') break;
+        switch (letterAt(argument, 1)) {
+            case 'h':
+            case '?':
+                printHelp(argument);
+                return Outcome::HelpPrinted;
+            case 'c':
+                settings.newFile = false;
+                runState = RunState::Stop;
+                parseFileNames(argument, settings);
+                break;
+            case 'w':
+                settings.newFile = true;
+                runState = RunState::Stop;
+                parseFileNames(argument, settings);
+                break;
+            case 'v':
+                settings.verify = true;
+                settings.DefaultAnswers[0] = 'y';
+                break;
+            case 'u':
+                settings.primorialMode = true;
+                settings.DefaultAnswers[1] = 'y';
+                break;
+            case 'z': settings.generalisedChains = true; break;
+            case 'e': settings.includeEvenK = true; break;
+            case 't':
+                settings.typeText.assign(1, '0');  // (assigning a literal trips a false -Wrestrict in GCC 12)
+                takeDigits(argument, 2, settings.typeText);
+                break;
+            case 'l': takeDigits(argument, 2, settings.chainLengthText); break;
+            case 'b':
+                settings.baseText.assign(1, '2');
+                if (argument.substr(2, 4) == "ase=") takeDigits(argument, 5, settings.baseText);
+                break;
+            case 'n':
+                if (argument.size() > 2 && argument[2] == '=') takeDigits(argument, 2, settings.fixedText);
+                else if (argument.substr(2, 4) == "min=") takeDigits(argument, 5, settings.minText);
+                else if (argument.substr(2, 4) == "max=") takeDigits(argument, 5, settings.maxText);
+                break;
+            case 'k': {
+                std::string_view value;
+                if (valueAfter(argument, 2, value)) {
+                    if (TextChecks::isProductExpression(value)) settings.fixedText = cut(value);
+                } else if (argument.substr(2, 4) == "min=") {
+                    takeDigits(argument, 5, settings.minText);
+                } else if (argument.substr(2, 4) == "max=") {
+                    takeDigits(argument, 5, settings.maxText);
+                }
+                break;
+            }
+            case 'o': parseOtherOption(argument, settings); break;
+            default:
+                // "-" alone has no third character to show.
+                std::printf("%s : Invalid option\n", argv[i] + std::min<std::size_t>(2, argument.size()));
+                Help::printUsage();
+                break;
+        }
+    }
+    return Outcome::Continue;
+}
+}  // namespace CommandLine
