@@ -23,6 +23,11 @@ struct RunValues {
     std::time_t quantumStart = 0;
     bool finished = false;  // last candidate of a sub-range removed
     bool append = false;    // save without a header (later sub-ranges)
+    std::time_t periodStart = 0;  // start of the allowed period of the Hours criterion
+    // Residue routines fetch further primes only below this bound (the prime
+    // limit of the run); the first prime at or above it is handed back to the
+    // driver, so no prime beyond the limit is ever applied.
+    int64_t fetchLimit = INT64_MAX;
 };
 
 inline RunValues runValues;

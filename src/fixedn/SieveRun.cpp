@@ -1,15 +1,182 @@
-// Placeholder until the sieve engine lands.
+// The sieve start: processor set-up, the adjustments of the sieve type, the
+// bitmap of a new sieve (or a new range sieved in bitmap-sized parts into
+// CRIBTEMP.TMP and read back), the prime limit, then the driver.
 #include "fixedn/SieveRun.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
 
+#include "catalogue/SieveCatalogue.h"
+#include "catalogue/SieveParams.h"
+#include "control/ProgramOptions.h"
+#include "files/CandidateStore.h"
+#include "files/Progress.h"
 #include "files/RunState.h"
+#include "files/SieveFile.h"
+#include "fixedn/PrimeSource.h"
+#include "fixedn/RunValues.h"
+#include "kernel/ModKernel.h"
 
 namespace SieveRun {
-void start(bool) {
-    std::printf("Sieving is not available yet.\n");
+namespace {
+
+constexpr const char* TempFile = "CRIBTEMP.TMP";
+
+bool parityRestrictedFor(SieveMode mode, uint32_t base) {
+    if (mode & Mode::OddNOnly) return true;
+    return (mode & 0xC340) == 0 && (base == 2 || (base & 1) != 0);
+}
+
+// Every value of [from, from + bits) that is a candidate gets its bit; the
+// count of them becomes the survivor count.  Under the parity rule only the
+// values whose parity differs from the base's are candidates.
+void markCandidates(int64_t from, uint32_t bits) {
+    uint32_t* words = store.bitmap;
+    const std::size_t used = (static_cast<std::size_t>(bits) + 31) / 32;
+    std::fill(words, words + (static_cast<std::size_t>(bits) + 32) / 32, 0u);
+    uint32_t pattern = 0xFFFFFFFF;
+    uint32_t firstBit = 0;
+    if (runValues.parityRestricted) {
+        firstBit = ((from ^ static_cast<int64_t>(params.base)) & 1) == 0 ? 1 : 0;
+        pattern = firstBit == 0 ? 0x55555555u : 0xAAAAAAAAu;
+    }
+    std::fill(words, words + used, pattern);
+    if (bits % 32 != 0) words[used - 1] &= (uint32_t{1} << (bits % 32)) - 1;
+    store.survivors = runValues.parityRestricted ? (bits - firstBit + 1) / 2 : bits;
+    if (firstBit >= bits) store.survivors = 0;
+}
+
+int64_t firstSievedTo() {
+    const SieveMode mode = params.mode;
+    if ((mode & Mode::Primorial) && !(mode & (Mode::Progression | Mode::PlusFive)))
+        return params.fixedValue;
+    return 1;
+}
+
+void showAllocating(double units, bool megabytes) {
+    ShowStatusF(megabytes ? "Using bitmap : allocating %.1fMb of RAM..."
+                          : "Using bitmap : allocating %.1fKb of RAM...",
+                units);
+}
+
+// The bitmap of a new sieve over the whole range.
+bool buildNewBitmap(uint32_t bits) {
+    if (bits < 8388608)
+        showAllocating((bits + 32.0) / 8192, false);
+    else
+        showAllocating((bits + 32.0) / 8388608, true);
+    if (!CandidateStore::buildBitmap(bits, (static_cast<std::size_t>(bits) + 64) / 32)) {
+        ShowStatus("...failed - you will have to decrease the Bitmap size.");
+        ShowStatus("##");
+        return false;
+    }
+    markCandidates(params.rangeMin, bits);
+    ShowStatus("...succeeded");
+    params.sievedTo = firstSievedTo();
+    return true;
+}
+
+void startNotAvailable() {
+    ShowStatus("Sieving with k fixed is not available yet.");
     runState = RunState::Interrupted;
 }
-void drive(bool) {}
-bool sieveInParts() { return false; }
+
+}  // namespace
+
+void start(bool newFile) {
+    ModKernel::useRounding(false);
+    runState = RunState::Starting;
+    Progress::resetSmoothedTime();
+    ModKernel::setUp();
+    ShowStatusF("CPU capabilities: CMOV: %supported. SSE2: %supported.", HasCmov ? "S" : "Uns",
+                HasSse2 ? "S" : "Uns");
+    static bool primeSourceReady = false;
+    if (!primeSourceReady) {
+        PrimeSource::init();
+        primeSourceReady = true;
+    }
+    if (SieveCatalogue::isFixedK(params.mode)) {
+        startNotAvailable();
+        return;
+    }
+    if (params.mode == 0x1D || params.mode == 0x2E) params.fixedValue -= 1;
+    if (params.mode & Mode::Primorial) {
+        if (params.kIsProduct)
+            ModKernel::packFactors();
+        else
+            ModKernel::buildPrimorial(static_cast<uint32_t>(params.fixedValue));
+    }
+    runValues.parityRestricted = parityRestrictedFor(params.mode, params.base);
+    params.varLetter = SieveCatalogue::varLetterOf(params.mode);
+    params.typeLetter = SieveCatalogue::letterOf(params.mode);
+    const SieveMode code = modeCode(params.mode);
+    if (code == 0x1D || code == 0x2E) params.chainLength = 3;
+
+    if (params.rangeMax - params.rangeMin <= CandidateStore::bitmapLimit()) {
+        const auto bits = static_cast<uint32_t>(params.rangeMax - params.rangeMin + 1);
+        if (newFile && !buildNewBitmap(bits)) return;
+    } else if (newFile) {
+        if (!sieveInParts() || !SieveFile::read(TempFile)) {
+            runState = RunState::Stop;
+            ShowStatus("##");
+            return;
+        }
+        ShowSievedUpTo(params.sievedTo);
+    }
+
+    runState = RunState::Sieving;
+    if (options.stopKind == StopKind::UpToP) {
+        params.pLimit = options.stopValue;
+    } else {
+        const bool wide = params.base == 2 &&
+                          !(params.mode & (Mode::PowerPlusK | Mode::Progression | Mode::FixedK |
+                                           Mode::Primorial));
+        params.pLimit = wide ? int64_t{576460752303423487} : int64_t{140737488355327};
+        if (options.stopKind == StopKind::Hours) runValues.periodStart = currentTime();
+    }
+    ShowStatusF("#g%u candidates", store.survivors);
+    runValues.append = false;
+    drive(true);
+    ShowStatus("##");
+}
+
+bool sieveInParts() {
+    const int64_t T = CandidateStore::bitmapLimit();
+    showAllocating((T + 64.0) / 8388608, true);
+    const auto bits = static_cast<uint32_t>(T + 1);
+    if (!CandidateStore::buildBitmap(bits, (static_cast<std::size_t>(T) + 64) / 32 + 1)) {
+        ShowStatus("...failed - you will have to decrease the Bitmap size.");
+        return false;
+    }
+    const int64_t keptMin = params.rangeMin, keptMax = params.rangeMax;
+    const std::string keptOutput = options.outputFile;
+    params.pLimit = options.stopKind == StopKind::UpToP && options.stopValue < 1000000000
+                        ? options.stopValue
+                        : 1000000000;
+    options.outputFile = TempFile;
+    int64_t from = keptMin;
+    bool first = true;
+    do {
+        const int64_t to = std::min(from + T, keptMax);
+        params.rangeMin = from;
+        params.rangeMax = to;
+        store.bits = static_cast<uint32_t>(to - from + 1);
+        markCandidates(from, store.bits);
+        ShowStatus("...succeeded");
+        params.sievedTo = firstSievedTo();
+        ShowStatusF("Sieving from %c = %" PRId64 " to %c = %" PRId64 "...", params.varLetter, from,
+                    params.varLetter, to);
+        runValues.append = !first;
+        drive(false);
+        first = false;
+        if (to >= keptMax) break;
+        from = to + 1;
+    } while (runState == RunState::Starting);
+    params.rangeMin = keptMin;
+    params.rangeMax = keptMax;
+    options.outputFile = keptOutput;
+    return true;
+}
+
 }  // namespace SieveRun

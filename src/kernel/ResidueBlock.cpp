@@ -100,15 +100,16 @@ void halfOneMinusPowBase(const uint64_t* p, uint64_t* r, int count, uint32_t bas
 }
 
 void baseInverse(const uint64_t* p, uint64_t* r, uint64_t* binv, int count, uint32_t base,
-                 uint32_t n, const uint32_t* table) {
+                 uint32_t n, const uint32_t* table, uint64_t tableLimit) {
     // The closed form divides p*t + 1 exactly by b: shift out the factors 2 of
     // b, then multiply by the inverse of its odd part modulo 2^64.
-    const int twos = __builtin_ctz(base);
-    const uint64_t oddInverse = ResidueArith::inverse2_64(base >> twos);
+    if (base == 0) table = nullptr;
+    const int twos = base == 0 ? 0 : __builtin_ctz(base);
+    const uint64_t oddInverse = base == 0 ? 0 : ResidueArith::inverse2_64(base >> twos);
     for (int i = 0; i < count; ++i) {
         Mont mont(p[i]);
         uint64_t bi;
-        if (table != nullptr) {
+        if (table != nullptr && p[i] <= tableLimit) {
             uint32_t t = table[p[i] % base];
             bi = t == 0 ? 0 : ((p[i] * t + 1) >> twos) * oddInverse;
         } else {

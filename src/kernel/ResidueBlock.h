@@ -41,11 +41,12 @@ void halfOneMinusPowBase(const uint64_t* p, uint64_t* r, int count, uint32_t bas
 
 // Residues for a base other than 2: binv[i] = b^-1 mod p[i] and
 // r[i] = b^-n mod p[i]; both 0 where b has no inverse (p divides b, or a
-// composite p fails the Fermat check).  With a table (tableSize = b entries,
-// t[x] = -x^-1 mod b) b^-1 comes from the closed form (p*t + 1)/b, exact and
-// below p while p*b <= 2^63; without one from a Fermat power.
+// composite p fails the Fermat check).  With a table (b entries,
+// t[x] = -x^-1 mod b) b^-1 of the primes up to tableLimit comes from the
+// closed form (p*t + 1)/b, exact and below p while p*b <= 2^63; without one,
+// and above the limit, from a Fermat power.
 void baseInverse(const uint64_t* p, uint64_t* r, uint64_t* binv, int count, uint32_t base,
-                 uint32_t n, const uint32_t* table);
+                 uint32_t n, const uint32_t* table, uint64_t tableLimit);
 
 // N mod p[i], N the product of the factors (each below 2^63).
 void productMod(const uint64_t* p, uint64_t* r, int count, const uint64_t* factors,

@@ -97,8 +97,8 @@ TEST(ResidueBlockTest, GeneralBaseWithAndWithoutTable) {
             std::vector<uint64_t> p = primesFrom(start, 20), r(20), binv(20);
             for (uint32_t n : {1u, 2u, 1000u, 33333u}) {
                 for (const uint32_t* t : {static_cast<const uint32_t*>(nullptr), static_cast<const uint32_t*>(table.data())}) {
-                    if (t != nullptr && p.back() > (1ull << 63) / base) continue;
-                    ResidueBlock::baseInverse(p.data(), r.data(), binv.data(), 20, base, n, t);
+                    ResidueBlock::baseInverse(p.data(), r.data(), binv.data(), 20, base, n, t,
+                                              (1ull << 63) / base);
                     for (int i = 0; i < 20; ++i) {
                         ASSERT_EQ(binv[i], gmpPowMod(base, -1, p[i])) << base << " " << p[i];
                         ASSERT_EQ(r[i], gmpPowMod(base, -static_cast<long>(n), p[i]));

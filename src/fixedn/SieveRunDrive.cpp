@@ -1,0 +1,144 @@
+// The driver of a fixed-n run: the root limit and tiny test, the choice of the
+// three routines, then the loop over the primes.  The common step costs one
+// prime, one mask test, one run-state test, one limit test and one call of
+// the residue routine (which itself takes a whole block of primes); the clock,
+// progress line, stop criteria and periodic saves are looked at only when bit
+// 24 of p changes or the fast test fails.
+//
+// Before every save, periodic or final, the classes that the multi-form
+// bitmap loop still holds are struck, and the residue routines hold no primes
+// back, so a saved file never claims a prime whose strikes are missing.
+#include <chrono>
+#include <cinttypes>
+
+#include "catalogue/SieveParams.h"
+#include "control/ProgramOptions.h"
+#include "files/CandidateStore.h"
+#include "files/Progress.h"
+#include "files/RunState.h"
+#include "files/SieveFile.h"
+#include "fixedn/PrimeSource.h"
+#include "fixedn/RunValues.h"
+#include "fixedn/SieveRun.h"
+#include "fixedn/SieveRunFeed.h"
+#include "fixedn/SieveRunLimits.h"
+#include "fixedn/StrikeLoops.h"
+#include "fixedn/StrikeRoutines.h"
+#include "kernel/ModKernel.h"
+#include "kernel/ResidueMembers.h"
+
+namespace SieveRun {
+namespace {
+
+// The microsecond lines of KQTEST: time between two progress reports.
+struct ReportTimer {
+    bool started = false;
+    std::chrono::steady_clock::time_point last;
+    int64_t count = 0;
+    double mean = 0;
+
+    void tick() {
+        const auto now = std::chrono::steady_clock::now();
+        if (started) {
+            const int64_t micro =
+                std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
+            ++count;
+            mean = ((count - 1) * mean + static_cast<double>(micro)) / static_cast<double>(count);
+            ShowStatusF("microsecs: Last: %" PRId64 "; ave: %.0f", micro, mean);
+        }
+        started = true;
+        last = now;
+    }
+};
+
+bool running() {
+    const int32_t state = runState.load(std::memory_order_relaxed);
+    return state == RunState::Starting || state == RunState::Sieving;
+}
+
+void chooseRoutines() {
+    routines.residue = ResidueMembers::choose(params.mode, params.base,
+                                              static_cast<uint32_t>(params.fixedValue),
+                                              params.sievedTo);
+    routines.strike = StrikeRoutines::select(params.mode, params.base, runValues.tinyMode);
+    routines.loop = StrikeLoops::select();
+}
+
+void save(int64_t p, bool append) {
+    StrikeLoops::flush(p);
+    SieveFile::save(options.outputFile, append, p);
+}
+
+}  // namespace
+
+void drive(bool periodicSaves) {
+    const std::time_t t0 = currentTime();
+    const int64_t saveInterval = 60 * static_cast<int64_t>(options.MinutesBetweenWrites);
+    std::time_t nextSave = t0 + saveInterval;
+    runValues.finished = false;
+    StrikeLoops::startRun();
+    runValues.reportMask = 1u << 24;
+    const uint32_t mask = runValues.reportMask;
+    uint32_t bucket = static_cast<uint32_t>(params.sievedTo) & mask;
+    runValues.quantumStart = t0;
+    runValues.workQuantum = 10000000;
+    runValues.workCounter = 0;
+
+    SieveRunLimits::showDigitsMessage();
+    SieveRunLimits::applyRootLimitAndTinyTest();
+
+    Progress::resetRateWindow();
+    SieveRunFeed::handedBack = 0;
+    ShowStatus("#s");
+    ShowStatus("Initialising sieve...");
+    chooseRoutines();
+    ExponentMask = SieveRunLimits::exponentMask(static_cast<uint32_t>(params.fixedValue));
+    runValues.fetchLimit = params.pLimit;
+    PrimeSource::start(params.sievedTo, false);
+    ShowStatus("Done.");
+    ShowStatusF("%s Starting sieve %s", TimeOfDay(currentTime()).c_str(),
+                params.sievedTo < 1000000000 ? "(reduced screen output while p < 1 billion)" : "");
+
+    ReportTimer timer;
+    int64_t p = 0;
+    for (;;) {
+        p = SieveRunFeed::next();
+        if ((static_cast<uint32_t>(p) & mask) != bucket || !running() || p >= params.pLimit) {
+            if (options.KQTEST) timer.tick();
+            bucket = static_cast<uint32_t>(p) & mask;
+            ShowSievedUpTo(p);
+            const std::time_t now = currentTime();
+            const std::time_t elapsed = now - runValues.quantumStart;
+            if (elapsed > 5) {
+                const uint64_t q = uint64_t{runValues.workQuantum} * 2 / static_cast<uint64_t>(elapsed);
+                runValues.workQuantum = q >= 3500000000u ? 3500000000u : static_cast<uint32_t>(q);
+            }
+            if (runState == RunState::Sieving && options.stopKind == StopKind::Hours &&
+                now > runValues.periodStart + 3600 * options.stopValue)
+                runState = RunState::Stop;
+            const bool saveDue = running() && periodicSaves && now > nextSave;
+            if (!running() || saveDue || p >= params.pLimit) {
+                if (runValues.pLimitIsRoot && p > params.pLimit)
+                    ShowStatus("#rSieve terminated : All remaining values yield prime numbers !!");
+                if (!(running() && p < params.pLimit)) break;
+                nextSave = now + saveInterval;
+                save(p, runValues.append);
+            }
+        }
+        routines.residue(p);
+        if (runValues.finished) {
+            if (!runValues.append) save(p, false);
+            return;
+        }
+    }
+
+    // The final end.
+    if (runValues.append && runState == RunState::Interrupted) return;
+    save(p, runValues.append);
+    if (runState != RunState::Starting)
+        ShowStatusF("#oOutput file '%s' generated, contains %u %c's", options.outputFile.c_str(),
+                    store.survivors, params.varLetter);
+    params.sievedTo = p;
+}
+
+}  // namespace SieveRun

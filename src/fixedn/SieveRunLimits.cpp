@@ -1,0 +1,159 @@
+// Root limit, tiny test and digits message of the fixed-n families, all from
+// natural logarithms in extended precision, so that numbers far beyond 64 bits
+// are compared safely; the exact 64-bit values shown in the tiny messages are
+// only meaningful (and only shown) when the logarithms say they fit.
+//
+// The largest number of the sieve includes every position of the family
+// (k.b^(n+j) or 2^j.k.b^n up to the last member of a chain, 2k.b^n for 2k.b^n+3):
+// a limit taken from position 0 alone would stop a chain's sieve before the
+// square roots of its larger members, and values with a composite member would
+// be kept as "yielding primes".
+#include "fixedn/SieveRunLimits.h"
+
+#include <cinttypes>
+#include <cmath>
+
+#include "catalogue/SieveParams.h"
+#include "control/ProgramOptions.h"
+#include "files/Progress.h"
+#include "fixedn/RunValues.h"
+#include "kernel/ModKernel.h"
+
+namespace SieveRunLimits {
+namespace {
+
+// e^(X/2) fits in 63 bits below this.
+constexpr long double RootableLog = 87.33L;
+
+long double lnPrimorial() {
+    if (PrimorialLimbs.empty()) return PrimorialLog;
+    return std::log(static_cast<long double>(PrimorialLimbs.back())) +
+           48.0L * static_cast<long double>(PrimorialLimbs.size() - 1) * std::log(2.0L);
+}
+
+long double lnOf(int64_t x) { return std::log(static_cast<long double>(x)); }
+
+bool isChain(SieveMode code) { return code == 0x2A || code == 0x15 || code == 0x3F; }
+
+void setRoot(long double root) {
+    runValues.rootLimit = static_cast<int64_t>(root);
+    if (runValues.rootLimit != 0 && params.pLimit > runValues.rootLimit) {
+        params.pLimit = runValues.rootLimit;
+        runValues.pLimitIsRoot = true;
+    }
+}
+
+}  // namespace
+
+uint32_t exponentMask(uint32_t value) {
+    if (value <= 1) return 0;
+    return (uint32_t{1} << (31 - __builtin_clz(value))) >> 1;
+}
+
+int64_t exactPowerTimes(uint32_t e, int64_t x) {
+    uint64_t result = static_cast<uint64_t>(x), b = params.base;
+    while (e != 0) {
+        if (e & 1) result *= b;
+        b *= b;
+        e >>= 1;
+    }
+    return static_cast<int64_t>(result);
+}
+
+int64_t primorialValue() {
+    if (PrimorialLimbs.empty()) return 1;
+    uint64_t value = PrimorialLimbs[0];
+    if (PrimorialLimbs.size() > 1) value += PrimorialLimbs[1] << 48;
+    return static_cast<int64_t>(value);
+}
+
+long double extraPositionsLog() {
+    const SieveMode mode = params.mode;
+    const SieveMode code = modeCode(mode);
+    int last = 0;
+    if (isChain(code))
+        last = params.chainLength - 1;
+    else if (mode & (Mode::PlusE2 | Mode::MinusE2))
+        last = 2;
+    else if (mode & (Mode::PlusE1 | Mode::MinusE1))
+        last = 1;
+    const bool generalised =
+        params.base != 2 && !(mode & Mode::Doubling) && !(mode & Mode::Primorial);
+    const long double step = generalised ? std::log(static_cast<long double>(params.base))
+                                         : std::log(2.0L);
+    long double extra = last * step;
+    if (mode & Mode::TwoKPlusThree) extra += std::log(2.0L);
+    return extra;
+}
+
+void showDigitsMessage() {
+    const long double ln10 = std::log(10.0L);
+    auto digits = [&](int64_t x) {
+        long double lx = lnOf(x < 1 ? 1 : x);
+        long double size = (params.mode & Mode::Primorial)
+                               ? lx + lnPrimorial()
+                               : lx + params.fixedValue * std::log(static_cast<long double>(
+                                                              params.base < 1 ? 1 : params.base));
+        return static_cast<int>(size / ln10);
+    };
+    const int lo = digits(params.rangeMin), hi = digits(params.rangeMax);
+    if (lo == hi)
+        ShowStatusF("Sieving numbers with %d decimal digits", lo + 1);
+    else
+        ShowStatusF("Sieving numbers with %d to %d decimal digits", lo + 1, hi + 1);
+}
+
+void applyRootLimitAndTinyTest() {
+    runValues.rootLimit = 0;
+    runValues.pLimitIsRoot = false;
+    runValues.tinyMode = false;
+    const SieveMode mode = params.mode;
+    const int64_t vmin = params.rangeMin, vmax = params.rangeMax;
+    const int32_t n = params.fixedValue;
+    const uint32_t b = params.base;
+    const long double lnB = std::log(static_cast<long double>(b < 1 ? 1 : b));
+    const bool primorial = (mode & Mode::Primorial) != 0;
+
+    if (mode & Mode::Progression) {
+        // b^n + 2k - 1 (or n# + 2k - 1): the root of the largest number is at
+        // most the root of the power plus the root of 2k - 1.
+        const long double x = primorial ? lnPrimorial() : n * lnB;
+        if (x < RootableLog)
+            setRoot(std::ceil(std::exp(x / 2) +
+                              std::sqrt(static_cast<long double>(2 * vmax - 1 < 0 ? 0 : 2 * vmax - 1))));
+        const long double room = static_cast<long double>(params.pLimit) + 1 - 2.0L * vmin;
+        if (room > 0 && std::log(room) > x) {
+            runValues.tinyMode = true;
+            if (primorial) {
+                runValues.primorialValue = primorialValue();
+                ShowStatusF("n is tiny : %d#+2*%" PRId64 "-1 = %" PRId64, n, vmin,
+                            runValues.primorialValue + 2 * vmin - 1);
+            } else {
+                runValues.powerValue = exactPowerTimes(static_cast<uint32_t>(n), 1);
+                ShowStatusF("n is tiny : %u^%d+2*%" PRId64 "-1 = %" PRId64, b, n, vmin,
+                            runValues.powerValue + 2 * vmin - 1);
+            }
+        }
+        return;
+    }
+
+    const long double unit = primorial ? lnPrimorial() : n * lnB;  // ln B(0)/k
+    const long double x = lnOf(vmax) + unit + extraPositionsLog();
+    if (x < RootableLog) setRoot(std::ceil(std::exp(x / 2)) + 10);
+    if (std::log(static_cast<long double>(params.pLimit)) >= lnOf(vmin) + unit) {
+        runValues.tinyMode = true;
+        if (primorial) {
+            runValues.primorialValue = primorialValue();
+            ShowStatusF("n is tiny : %" PRId64 "*%d# = %" PRId64, vmin, n,
+                        static_cast<int64_t>(static_cast<uint64_t>(vmin) *
+                                             static_cast<uint64_t>(runValues.primorialValue)));
+        } else {
+            runValues.powerValue = exactPowerTimes(static_cast<uint32_t>(n), 1);
+            runValues.smallestValue = exactPowerTimes(static_cast<uint32_t>(n), vmin);
+            ShowStatusF("n is tiny : %" PRId64 "*%u^%d = %" PRId64, vmin, b, n,
+                        runValues.smallestValue);
+        }
+    }
+}
+
+}  // namespace SieveRunLimits

@@ -1,0 +1,191 @@
+// The residue routines of the fixed-n driver, all built on one pattern: fetch
+// a block (the driver's prime and the primes after it, below the run's
+// limit), compute the residues of the block (a pure function of the block's
+// primes and the run's constants), then strike each prime in order through
+// routines.strike.  Only the strike step touches the store and BaseInverse.
+#include "kernel/ResidueMembers.h"
+
+#include <vector>
+
+#include "fixedn/RunValues.h"
+#include "fixedn/SieveRunFeed.h"
+#include "kernel/InverseTable.h"
+#include "kernel/ModKernel.h"
+#include "kernel/ResidueBlock.h"
+
+namespace ResidueMembers {
+namespace {
+
+constexpr int W = ResidueBlock::Width;
+constexpr int64_t Two32 = int64_t{1} << 32;
+
+// The constants of the run that the residues depend on.
+struct RunConstants {
+    uint32_t n = 1;
+    uint32_t base = 2;
+    std::vector<uint64_t> factors;  // the primorial, in products below 2^62
+    const uint32_t* table = nullptr;
+    uint64_t tableLimit = 0;
+};
+RunConstants run;
+
+struct Block {
+    int64_t primes[W];
+    uint64_t r[W];
+    uint64_t binv[W];
+    int count = 0;
+    const uint64_t* moduli() const { return reinterpret_cast<const uint64_t*>(primes); }
+};
+
+void fetch(int64_t p, Block& b) {
+    b.primes[0] = p;
+    b.count = 1;
+    while (b.count < W) {
+        int64_t q = static_cast<int64_t>(PrimeSource::next());
+        if (q >= runValues.fetchLimit) {
+            SieveRunFeed::handBack(static_cast<uint64_t>(q));
+            break;
+        }
+        b.primes[b.count++] = q;
+    }
+}
+
+// A residue of 0 means the prime has none (it divides b or N, or a composite
+// modulus failed its check): nothing is struck.
+void strike(Block& b) {
+    const StrikeRoutine routine = routines.strike;
+    for (int i = 0; i < b.count; ++i)
+        if (b.r[i] != 0) routine(b.primes[i], static_cast<int64_t>(b.r[i]));
+}
+void strikeWithInverse(Block& b) {
+    const StrikeRoutine routine = routines.strike;
+    for (int i = 0; i < b.count; ++i) {
+        if (b.r[i] == 0) continue;
+        BaseInverse = b.binv[i];
+        routine(b.primes[i], static_cast<int64_t>(b.r[i]));
+    }
+}
+
+bool reaches(const Block& b, int64_t bound) { return b.primes[b.count - 1] > bound; }
+
+void base2(int64_t& p, Block& b) {
+    fetch(p, b);
+    ResidueBlock::invPow2(b.moduli(), b.r, b.count, run.n);
+    strike(b);
+}
+void progression2(int64_t& p, Block& b) {
+    fetch(p, b);
+    ResidueBlock::halfOneMinusPow2(b.moduli(), b.r, b.count, run.n);
+    strike(b);
+}
+void baseGeneral(int64_t& p, Block& b, const uint32_t* table) {
+    fetch(p, b);
+    ResidueBlock::baseInverse(b.moduli(), b.r, b.binv, b.count, run.base, run.n, table,
+                              run.tableLimit);
+    strikeWithInverse(b);
+}
+void primorial(int64_t& p, Block& b, bool progression) {
+    fetch(p, b);
+    ResidueBlock::productMod(b.moduli(), b.r, b.count, run.factors.data(),
+                             static_cast<int>(run.factors.size()));
+    if (progression)
+        ResidueBlock::primorialProgression(b.moduli(), b.r, b.count);
+    else
+        ResidueBlock::primorialInverse(b.moduli(), b.r, b.count);
+    strike(b);
+}
+
+// Pairs of the primorial factors (each below 2^31) multiplied into one
+// 64-bit factor: half the reduction steps per prime.
+std::vector<uint64_t> packedFactors() {
+    std::vector<uint64_t> out;
+    const std::vector<uint32_t>& f = PrimorialFactors;
+    for (size_t i = 0; i < f.size(); i += 2)
+        out.push_back(i + 1 < f.size() ? uint64_t{f[i]} * f[i + 1] : uint64_t{f[i]});
+    return out;
+}
+
+}  // namespace
+
+void Base2PairResidue(int64_t& p) {
+    Block b;
+    base2(p, b);
+    if (reaches(b, Two32)) routines.residue = Base2TwelveResidue;
+}
+void Base2TwelveResidue(int64_t& p) {
+    Block b;
+    base2(p, b);
+}
+void Progression2PairResidue(int64_t& p) {
+    Block b;
+    progression2(p, b);
+    if (reaches(b, Two32)) routines.residue = Progression2Residue;
+}
+void Progression2Residue(int64_t& p) {
+    Block b;
+    progression2(p, b);
+}
+void ProgressionBaseResidue(int64_t& p) {
+    Block b;
+    fetch(p, b);
+    ResidueBlock::halfOneMinusPowBase(b.moduli(), b.r, b.count, run.base, run.n);
+    strike(b);
+}
+void BaseTableResidue(int64_t& p) {
+    if (static_cast<uint64_t>(p) > run.tableLimit) {
+        routines.residue = BaseFermatResidue;
+        BaseFermatResidue(p);
+        return;
+    }
+    Block b;
+    baseGeneral(p, b, run.table);
+}
+void BaseFermatResidue(int64_t& p) {
+    Block b;
+    baseGeneral(p, b, nullptr);
+}
+void PrimorialPairResidue(int64_t& p) {
+    Block b;
+    primorial(p, b, false);
+    if (reaches(b, Two32)) routines.residue = PrimorialResidue;
+}
+void PrimorialResidue(int64_t& p) {
+    Block b;
+    primorial(p, b, false);
+}
+void PrimorialProgressionPairResidue(int64_t& p) {
+    Block b;
+    primorial(p, b, true);
+    if (reaches(b, Two32)) routines.residue = PrimorialProgressionResidue;
+}
+void PrimorialProgressionResidue(int64_t& p) {
+    Block b;
+    primorial(p, b, true);
+}
+
+ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedTo) {
+    run.n = n;
+    run.base = base;
+    run.table = nullptr;
+    run.tableLimit = 0;
+    const bool small = sievedTo < Two32;
+    const bool progression = (mode & Mode::Progression) != 0;
+    if (mode & Mode::Primorial) {
+        run.factors = packedFactors();
+        if (progression) return small ? PrimorialProgressionPairResidue : PrimorialProgressionResidue;
+        return small ? PrimorialPairResidue : PrimorialResidue;
+    }
+    if (base != 2) {
+        if (progression) return ProgressionBaseResidue;
+        if (InverseTable::build(base)) {
+            run.table = InverseTable::entries().data();
+            run.tableLimit = InverseTable::tableLimit(base);
+            return BaseTableResidue;
+        }
+        return BaseFermatResidue;
+    }
+    if (progression) return small ? Progression2PairResidue : Progression2Residue;
+    return small ? Base2PairResidue : Base2TwelveResidue;
+}
+
+}  // namespace ResidueMembers

@@ -1,0 +1,38 @@
+// The residue routines of the fixed-n driver: for the prime the driver hands
+// over, each member takes a block of the primes that follow it straight from
+// the prime source (never one at or above the run's limit), computes the
+// residues of the whole block as a pure function of its primes, then strikes
+// prime by prime through the current strike routine.  A member holds no prime
+// back between calls, so every save records only primes whose strikes are in
+// the store.  Members for small primes hand over to their successors as p
+// grows, by replacing routines.residue.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "catalogue/SieveMode.h"
+#include "fixedn/Routines.h"
+
+namespace ResidueMembers {
+
+// The members (names of the families they serve and the range they start in).
+void Base2PairResidue(int64_t& p);          // base 2, primes below 2^32
+void Base2TwelveResidue(int64_t& p);        // base 2, any prime
+void Progression2PairResidue(int64_t& p);   // b^n+2k-1, base 2, below 2^32
+void Progression2Residue(int64_t& p);
+void ProgressionBaseResidue(int64_t& p);    // b^n+2k-1 (-2), other bases
+void BaseTableResidue(int64_t& p);          // bases up to 255,255, p up to 2^63 div b
+void BaseFermatResidue(int64_t& p);         // any base
+void PrimorialPairResidue(int64_t& p);      // k.n#+-1 and relatives, below 2^32
+void PrimorialResidue(int64_t& p);
+void PrimorialProgressionPairResidue(int64_t& p);  // n#+2k-1, below 2^32
+void PrimorialProgressionResidue(int64_t& p);
+
+// The per-run set-up and the first member for a fixed-n run of this mode and
+// base starting above sievedTo: builds the inverse table for a general base
+// and packs the primorial factors.  n is the working exponent (or the
+// primorial argument).
+ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedTo);
+
+}  // namespace ResidueMembers
