@@ -35,6 +35,8 @@ struct ProgramOptions {
     // Per-run choices.
     bool verify = false;
     bool logRemoved = false;
+    // Shown in parentheses in the request that follows a failed verification.
+    std::string maintainerContact = "see the documentation for the address";
     bool autoContinue = false;
     bool newFile = true;
     std::string inputFile;

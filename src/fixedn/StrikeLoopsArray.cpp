@@ -1,0 +1,86 @@
+// The loops of the value stores.  The fastarray removes by hash lookup.  The
+// array either looks each member of the class up by binary search (normal
+// algorithm) or, while the class has many members compared with the entries,
+// tests every entry against the class in one pass (sparse algorithm); the
+// sparse loop measures x = ln(entries) * range / (entries * step), the ratio
+// of the two costs, and hands over for good once x drops below 3.
+#include <cmath>
+
+#include "control/ProgramOptions.h"
+#include "files/CandidateStore.h"
+#include "files/Progress.h"
+#include "files/Removal.h"
+#include "fixedn/StrikeLoops.h"
+#include "fixedn/StrikeLoopsShared.h"
+
+namespace StrikeLoops {
+using namespace Shared;
+
+namespace {
+// Entries compare on bits 0 to 62; a removed entry keeps its place.
+uint64_t* firstEntryNotBelow(uint64_t* from, uint64_t* end, int64_t k) {
+    const uint64_t wanted = static_cast<uint64_t>(k);
+    while (from < end) {
+        uint64_t* middle = from + (end - from) / 2;
+        if ((*middle & ~RemovedMark) < wanted)
+            from = middle + 1;
+        else
+            end = middle;
+    }
+    return from;
+}
+}  // namespace
+
+double Shared::sparseRatio(int64_t step) {
+    const double count = store.entryCount;
+    return std::log(count) * static_cast<double>(params.rangeMax - params.rangeMin) / (count * step);
+}
+
+void fastArrayLoop(int64_t k0, int64_t p) {
+    int64_t step;
+    if (!classWindow(k0, p, step)) return;
+    for (int64_t k = k0; k <= params.rangeMax; k += step)
+        if (FastArray::remove(k)) afterRemoval(k, p);
+}
+
+// The class increases, so each search starts behind the previous find.
+void normalArrayLoop(int64_t k0, int64_t p) {
+    int64_t step;
+    if (!classWindow(k0, p, step)) return;
+    uint64_t* from = store.array;
+    uint64_t* const end = store.array + store.entryCount;
+    for (int64_t k = k0; k <= params.rangeMax && from < end; k += step) {
+        from = firstEntryNotBelow(from, end, k);
+        if (from == end || (*from & ~RemovedMark) != static_cast<uint64_t>(k)) continue;
+        if (*from & RemovedMark) continue;
+        if (options.verify) VerifyRemoval(params.fixedValue, k, p);
+        *from |= RemovedMark;
+        afterVerifiedRemoval(k, p);
+    }
+}
+
+// No window: an entry v is in the class when v >= k0 and step divides
+// v - k0, which also covers a k0 of p or more.  The log line and the report
+// name k0, the first member of the class.
+void sparseArrayLoop(int64_t k0, int64_t p) {
+    int64_t step = p;
+    if (runValues.parityRestricted) {
+        step = 2 * p;
+        if ((k0 & 1) == static_cast<int64_t>(params.base & 1)) k0 += p;
+        if (k0 > params.rangeMax) return;
+    }
+    if (sparseRatio(step) < 3.0) {
+        routines.loop = normalArrayLoop;
+        ShowStatus("Switching from sparse array algorithm to normal array algorithm");
+    }
+    const uint64_t first = static_cast<uint64_t>(k0);
+    const uint64_t stride = static_cast<uint64_t>(step);
+    for (uint32_t i = 0; i < store.entryCount; ++i) {
+        const uint64_t v = store.array[i];
+        if ((v & RemovedMark) || v < first || (v - first) % stride != 0) continue;
+        if (options.verify) VerifyRemoval(params.fixedValue, k0, p);
+        store.array[i] = v | RemovedMark;
+        afterVerifiedRemoval(k0, p);
+    }
+}
+}  // namespace StrikeLoops

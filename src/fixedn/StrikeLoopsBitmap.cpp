@@ -1,0 +1,44 @@
+// The single-form and large-prime bitmap loops.  Below 10^9 a class is walked
+// with the bare bit-strike kernel and the bookkeeping is done once per call
+// (verification of the class, pacing, clock); above it a class holds at most a
+// few values, so each one is tested and gets the full per-removal bookkeeping.
+#include "control/ProgramOptions.h"
+#include "files/CandidateStore.h"
+#include "files/Removal.h"
+#include "fixedn/StrikeLoops.h"
+#include "fixedn/StrikeLoopsBitmapKernels.h"
+#include "fixedn/StrikeLoopsShared.h"
+
+namespace StrikeLoops {
+using namespace Shared;
+
+void singleFormBitmapLoop(int64_t k0, int64_t p) {
+    int64_t step;
+    if (!classWindow(k0, p, step)) return;
+    if (p > SingleFormLimit) {
+        routines.loop = largePrimeBitmapLoop;
+        largePrimeBitmapLoop(k0, p);
+        return;
+    }
+    const uint32_t before = store.survivors;
+    const uint64_t bits = store.bits;
+    const uint64_t stride = static_cast<uint64_t>(step);
+    store.survivors -= Kernels::strikeStride(
+        store.bitmap, static_cast<uint64_t>(k0 - params.rangeMin), stride, bits);
+    addWork(stride < bits ? bits / stride : 0);
+    if (store.survivors != before && options.verify) VerifyRemoval(params.fixedValue, k0, p);
+    clockCheck(p, k0, step);
+    checkCount(p);
+}
+
+void largePrimeBitmapLoop(int64_t k0, int64_t p) {
+    int64_t step;
+    if (!classWindow(k0, p, step)) return;
+    for (int64_t k = k0; k <= params.rangeMax; k += step) {
+        const uint32_t i = static_cast<uint32_t>(k - params.rangeMin);
+        if (!CandidateStore::testBit(i)) continue;
+        CandidateStore::clearBit(i);
+        afterRemoval(k, p);
+    }
+}
+}  // namespace StrikeLoops

@@ -1,0 +1,81 @@
+// Bookkeeping shared by the strike loops.  The emptied-store ending of the
+// main run saves the file and leaves the program with status 3; outside it (a
+// sub-range of a new sieve, a stop already asked for) it only tells the
+// driver, which ends the run after the current prime.
+#include "fixedn/StrikeLoopsShared.h"
+
+#include <algorithm>
+
+#include "control/ProgramOptions.h"
+#include "files/CandidateStore.h"
+#include "files/Progress.h"
+#include "files/Removal.h"
+#include "files/RunState.h"
+#include "files/SieveFile.h"
+
+namespace StrikeLoops::Shared {
+namespace {
+constexpr uint64_t QuantumCap = 3500000000u;
+
+void emptiedStore(int64_t p) {
+    if (runState == RunState::Sieving) {
+        runState = RunState::Stop;
+        ShowStatus("#o**** All values removed! You do not need to test these values!!");
+        SieveFile::save(options.outputFile, runValues.append, p);
+        ShowStatus("##");
+        Removal::endProgram();
+    }
+    if (!runValues.finished) {
+        ShowStatus("#r**** All values removed in this range.");
+        runValues.finished = true;
+    }
+}
+}  // namespace
+
+void checkCount(int64_t p) {
+    if (runState == RunState::Sieving && options.stopKind == StopKind::Remaining &&
+        static_cast<int64_t>(store.survivors) <= options.stopValue)
+        runState = RunState::Stop;
+    if (store.survivors == 0) emptiedStore(p);
+}
+
+void afterVerifiedRemoval(int64_t k, int64_t p) {
+    if (options.logRemoved) LogRemoval(p, k);
+    std::time_t now = currentTime();
+    --store.survivors;
+    if (static_cast<int32_t>(now) != rateWindow.newestTime()) ReportProgress(now, p, k);
+    checkCount(p);
+}
+
+void afterRemoval(int64_t k, int64_t p) {
+    if (options.verify) VerifyRemoval(params.fixedValue, k, p);
+    afterVerifiedRemoval(k, p);
+}
+
+// The counter saturates instead of wrapping: a wrapped counter would delay
+// the next clock check by a whole quantum.
+void addWork(uint64_t strides) {
+    uint64_t counter = uint64_t{runValues.workCounter} + strides + 100;
+    runValues.workCounter = static_cast<uint32_t>(std::min<uint64_t>(counter, UINT32_MAX));
+}
+
+void clockCheck(int64_t p, int64_t k, int64_t stride) {
+    if (runValues.workCounter <= runValues.workQuantum) return;
+    if (store.survivors == rateWindow.newestCount()) {
+        // Nothing removed since the last report: look again at the next call.
+        runValues.workCounter -= 100;
+        return;
+    }
+    runValues.workCounter = 0;
+    std::time_t now = currentTime();
+    int64_t dt = now - runValues.quantumStart;
+    double factor = dt == 0 ? 5.0 : (stride < static_cast<int64_t>(store.bits) ? 2.0 : 3.0) / dt;
+    double quantum = runValues.workQuantum * factor;
+    // At least 1, so that a quantum shrunk by a long gap can grow again.
+    runValues.workQuantum = quantum >= static_cast<double>(QuantumCap)
+                                ? static_cast<uint32_t>(QuantumCap)
+                                : std::max<uint32_t>(1, static_cast<uint32_t>(quantum));
+    runValues.quantumStart = now;
+    ReportProgress(now, p, k);
+}
+}  // namespace StrikeLoops::Shared

@@ -1,0 +1,48 @@
+// The pieces the strike loops share: the class window, the bookkeeping after
+// a removal, the end of a run whose store has been emptied, and the pacing
+// that makes the bitmap loops look at the clock only after enough work.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/SieveParams.h"
+#include "fixedn/RunValues.h"
+
+namespace StrikeLoops::Shared {
+// Moves k0 to the first value of its class that is a candidate and lies at or
+// above rangeMin, and sets the class's step (p, or 2p when only one parity
+// is stored).  false when the class has no value in the range.
+inline bool classWindow(int64_t& k0, int64_t p, int64_t& step) {
+    step = p;
+    if (runValues.parityRestricted) {
+        step = 2 * p;
+        if ((k0 & 1) == static_cast<int64_t>(params.base & 1)) {
+            k0 += p;
+            if (k0 > params.rangeMax) return false;
+        }
+    }
+    if (k0 < params.rangeMin) {
+        k0 += (params.rangeMin - k0) / step * step;
+        while (k0 < params.rangeMin) k0 += step;
+    }
+    return k0 <= params.rangeMax;
+}
+
+// The bookkeeping of a loop that removes one value at a time, after k has
+// been marked removed: verification, log, count, progress, criterion, end.
+void afterRemoval(int64_t k, int64_t p);
+// The same without the verification (done before the mark).
+void afterVerifiedRemoval(int64_t k, int64_t p);
+// The Remaining criterion and the emptied-store ending.
+void checkCount(int64_t p);
+
+// ln(entries) * (rangeMax - rangeMin) / (entries * step): how a pass over all
+// array entries compares with a binary search per member of a class.
+double sparseRatio(int64_t step);
+
+// Pacing of the bitmap loops: strides walked by one call (plus 100 for the
+// call itself), then the clock check, which reports (p, k) when something was
+// removed since the last report.  stride is the step of the class walked.
+void addWork(uint64_t strides);
+void clockCheck(int64_t p, int64_t k, int64_t stride);
+}  // namespace StrikeLoops::Shared

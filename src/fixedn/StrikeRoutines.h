@@ -1,0 +1,34 @@
+// Strike routines: for one prime p and the residue r = B(0)^-1 mod p of the
+// residue routine, the first k of the class of every number of the sieve type
+// (k.B(j)+1 starts at p - r_j, k.B(j)-1 at r_j, ...), each handed to the
+// current strike loop.  One routine per type code, position stepping and
+// variant is instantiated from a table of forms, so a call does no tests of
+// the sieve type.
+//
+// What the driver calls:
+//   routines.strike = StrikeRoutines::select(params.mode, params.base, runValues.tinyMode);
+// once per run, after runValues (powerValue, primorialValue) and params
+// (chainLength, rangeMax) are final.  A null result means the type has no
+// strike routine (b^n+k, b^n-k: their residue routines strike by themselves).
+// The tiny variants read runValues.powerValue (b^e, e the working exponent) or
+// runValues.primorialValue (P) on every call.
+//
+// Before the call, a residue routine for a base other than 2 sets BaseInverse
+// (b^-1 mod p) for that prime; the generalised positions step with it.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/SieveMode.h"
+#include "fixedn/Routines.h"
+
+namespace StrikeRoutines {
+// The routine of the type code of mode (codes 0x101 and 0x102 take the normal
+// routine of 0x1 and 0x2 in both variants).  Positions halve for base 2,
+// Doubling and Primorial; otherwise they step by BaseInverse.
+StrikeRoutine select(SieveMode mode, uint32_t base, bool tiny);
+
+// True when routine is the normal routine of code (0x1, 0x2, 0x3) whatever
+// its stepping: the base-2 residue routines that strike by themselves ask.
+bool isNormalRoutineOf(StrikeRoutine routine, SieveMode code);
+}  // namespace StrikeRoutines

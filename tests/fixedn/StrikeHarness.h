@@ -1,0 +1,161 @@
+// Test bench for the strike routines and loops: a fixture that saves and
+// restores the process-wide records, fills a store of the asked kind with the
+// candidates of a family, feeds the strike routine the residues that GMP
+// computes, and reads the survivors back from the store.
+#pragma once
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/SieveParams.h"
+#include "control/ProgramOptions.h"
+#include "control/Tables.h"
+#include "files/CandidateStore.h"
+#include "files/RunState.h"
+#include "fixedn/Routines.h"
+#include "fixedn/RunValues.h"
+#include "fixedn/StrikeLoops.h"
+#include "fixedn/StrikeRoutines.h"
+#include "kernel/ModKernel.h"
+#include "support/FamilyOracle.h"
+
+enum class StoreKind { Bitmap, Array, FastArray };
+
+inline const char* nameOf(StoreKind kind) {
+    return kind == StoreKind::Bitmap ? "bitmap" : kind == StoreKind::Array ? "array" : "fastarray";
+}
+
+class StrikeBench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Tables::build();
+        savedParams = params;
+        savedRunValues = runValues;
+        savedOptions = options;
+        savedRoutines = routines;
+        savedState = runState.load();
+        runState = RunState::Starting;  // a sub-range: an emptied store does not end the program
+        options.verify = false;
+        options.logRemoved = false;
+        options.stopKind = StopKind::Manual;
+        runValues.workQuantum = 10000000;
+        runValues.workCounter = 0;
+        runValues.finished = false;
+        StrikeLoops::startRun();
+    }
+
+    void TearDown() override {
+        CandidateStore::release();
+        params = savedParams;
+        runValues = savedRunValues;
+        options = savedOptions;
+        routines = savedRoutines;
+        runState = savedState;
+    }
+
+    // The run values of a family as the sieve start sets them.
+    static void setRun(const FamilySpec& spec, bool tiny) {
+        params.mode = spec.mode;
+        params.base = spec.base;
+        params.fixedValue = spec.n;
+        SieveMode code = modeCode(spec.mode);
+        if (code == 0x1D || code == 0x2E) {
+            params.chainLength = 3;
+            if (!(spec.mode & Mode::Primorial)) params.fixedValue = spec.n - 1;
+        } else {
+            params.chainLength = spec.chainLength;
+        }
+        params.rangeMin = spec.kmin;
+        params.rangeMax = spec.kmax;
+        params.varLetter = 'k';
+        runValues.parityRestricted = FamilyOracle::parityRestricted(spec);
+        runValues.tinyMode = tiny;
+        mpz_class unit = spec.mode & Mode::Progression
+                             ? (spec.mode & Mode::Primorial
+                                    ? FamilyOracle::primorialPart(spec)
+                                    : mpz_class(FamilyOracle::members(spec)[0].constant +
+                                                ((spec.base & 1) ? 2 : 1)))
+                             : FamilyOracle::positionZeroUnit(spec);
+        runValues.powerValue = unit.fits_slong_p() ? unit.get_si() : 0;
+        runValues.primorialValue = runValues.powerValue;
+    }
+
+    // Fills a store of the kind asked with the candidates given (sorted).
+    static void fillStore(StoreKind kind, const std::vector<int64_t>& values, int64_t sievedTo) {
+        const int64_t range = params.rangeMax - params.rangeMin;
+        const uint32_t count = static_cast<uint32_t>(values.size());
+        if (kind == StoreKind::Bitmap) {
+            options.BitmapThreshold = range;
+            CandidateStore::allocate(count, params.rangeMin, params.rangeMax, sievedTo);
+        } else {
+            // Beyond the threshold, the sieved-to value picks the array or the fastarray.
+            options.BitmapThreshold = range - 1;
+            CandidateStore::allocate(count, params.rangeMin, params.rangeMax,
+                                     kind == StoreKind::Array ? 1 : sievedTo);
+        }
+        for (int64_t v : values) CandidateStore::add(v);
+        store.survivors = count;
+    }
+
+    static std::vector<int64_t> survivorsInStore() {
+        std::vector<int64_t> kept;
+        if (store.isBitmap) {
+            for (uint32_t i = 0; i < store.bits; ++i)
+                if (CandidateStore::testBit(i)) kept.push_back(params.rangeMin + i);
+        } else if (store.isFastArray) {
+            for (uint32_t s = store.head; s != ChainEnd; s = store.slots[s].next)
+                if (!(store.slots[s].key & RemovedMark))
+                    kept.push_back(static_cast<int64_t>(store.slots[s].key));
+        } else {
+            for (uint32_t i = 0; i < store.entryCount; ++i)
+                if (!(store.array[i] & RemovedMark)) kept.push_back(static_cast<int64_t>(store.array[i]));
+        }
+        return kept;
+    }
+
+    // The residue that the residue routine passes for p, computed with GMP:
+    // B(0)^-1 mod p, or for the progression the first k, w in [1, p] with
+    // 2w = c - b^n (mod p).  false when p has none (p divides B(0)).
+    static bool residueOf(const FamilySpec& spec, uint64_t p, int64_t& r) {
+        mpz_class prime(static_cast<unsigned long>(p)), x;
+        if (spec.mode & Mode::Progression) {
+            FamilyMember member = FamilyOracle::members(spec)[0];  // 2k + (top - c)
+            mpz_class half;
+            mpz_invert(half.get_mpz_t(), mpz_class(2).get_mpz_t(), prime.get_mpz_t());
+            x = -member.constant * half;
+            mpz_fdiv_r(x.get_mpz_t(), x.get_mpz_t(), prime.get_mpz_t());
+            r = x == 0 ? static_cast<int64_t>(p) : x.get_si();
+            return true;
+        }
+        if (!mpz_invert(x.get_mpz_t(), FamilyOracle::positionZeroUnit(spec).get_mpz_t(),
+                        prime.get_mpz_t()))
+            return false;
+        r = x.get_si();
+        mpz_class inverse;
+        if (mpz_invert(inverse.get_mpz_t(), mpz_class(spec.base).get_mpz_t(), prime.get_mpz_t()))
+            BaseInverse = inverse.get_ui();
+        return true;
+    }
+
+    // Sieves the store with every odd prime up to bound through the routine and
+    // loop the driver would choose, then applies the gathered classes.
+    static void sieve(const FamilySpec& spec, const std::vector<uint64_t>& primes) {
+        routines.strike = StrikeRoutines::select(spec.mode, spec.base, runValues.tinyMode);
+        routines.loop = StrikeLoops::select();
+        ASSERT_NE(routines.strike, nullptr);
+        for (uint64_t prime : primes) {
+            int64_t p = static_cast<int64_t>(prime), r;
+            if (residueOf(spec, prime, r)) routines.strike(p, r);
+        }
+        StrikeLoops::flush(static_cast<int64_t>(primes.back()) + 2);
+    }
+
+    SieveParams savedParams;
+    RunValues savedRunValues;
+    ProgramOptions savedOptions;
+    Routines savedRoutines;
+    int32_t savedState = 0;
+};
