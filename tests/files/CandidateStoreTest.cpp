@@ -1,0 +1,177 @@
+// The choice of store kind and its size, and the three stores' own
+// operations: fastarray insert and remove with collisions and wrap-around,
+// the array lookup, the smallest bitmap.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FilesFixture.h"
+
+namespace {
+
+enum class Kind { Bitmap, Array, FastMask, FastModulo };
+
+struct ChoiceCase {
+    const char* name;
+    int64_t threshold;
+    uint32_t count;
+    int64_t rangeMin;
+    int64_t rangeMax;
+    int64_t sievedTo;
+    Kind kind;
+    uint64_t slots;       // fastarray slots, or bitmap bits
+    const char* message;  // the allocation line
+};
+
+const ChoiceCase choiceCases[] = {
+    {"range equal to the threshold", 1000, 10, 5, 1005, 1, Kind::Bitmap, 1001,
+     "The file contains 10 k's - using bitmap : allocating 0.1Kb of RAM..."},
+    {"one more than the threshold, sparse", 1000, 10, 5, 1006, 1, Kind::Array, 0,
+     "The file contains 10 k's - using array: allocating 0.1Kb of RAM..."},
+    {"thousand values, far apart, sieved to 1", 400000000, 1000, 1, 1000000000000, 1, Kind::Array, 0,
+     "The file contains 1000 k's - using array: allocating 7.8Kb of RAM..."},
+    {"thousand values, far apart, sieved far", 400000000, 1000, 1, 1000000000000,
+     1000000000000000, Kind::FastMask, 8192,
+     "The file contains 1000 k's - using fastarray: allocating 128.0Kb of RAM..."},
+    {"a million values", 400000000, 1000000, 1, 1000000000000, 1000000000000000, Kind::FastMask,
+     2097152, "The file contains 1000000 k's - using fastarray: allocating 32.0Mb of RAM..."},
+    {"three million values", 400000000, 3000000, 1, 1000000000000, 1000000000000000, Kind::Array,
+     0, "The file contains 3000000 k's - using array: allocating 22.9Mb of RAM..."},
+    {"modulo table when a power of two is too big", 240000000, 1000000, 1, 1000000000000,
+     1000000000000000, Kind::FastModulo, 1875000,
+     "The file contains 1000000 k's - using fastarray: allocating 28.6Mb of RAM..."},
+    {"a threshold past 2^32 still gives no larger bitmap", INT64_MAX, 10, 0, MaxBitmapRange + 1, 1,
+     Kind::Array, 0, "The file contains 10 k's - using array: allocating 0.1Kb of RAM..."},
+};
+
+class ChoiceTest : public FilesFixture, public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(ChoiceTest, PicksKindAndSize) {
+    const ChoiceCase& c = GetParam();
+    options.BitmapThreshold = c.threshold;
+    params.varLetter = 'k';
+    runValues.parityRestricted = false;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(CandidateStore::allocate(c.count, c.rangeMin, c.rangeMax, c.sievedTo));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, std::string(c.message) + "\n...succeeded\n");
+    switch (c.kind) {
+    case Kind::Bitmap:
+        EXPECT_TRUE(store.isBitmap);
+        EXPECT_EQ(store.bits, c.slots);
+        break;
+    case Kind::Array:
+        EXPECT_FALSE(store.isBitmap || store.isFastArray);
+        EXPECT_NE(store.array, nullptr);
+        break;
+    case Kind::FastMask:
+    case Kind::FastModulo:
+        EXPECT_TRUE(store.isFastArray);
+        EXPECT_EQ(store.maskMode, c.kind == Kind::FastMask);
+        EXPECT_EQ(store.slotCount, c.slots);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, ChoiceTest, testing::ValuesIn(choiceCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* s = info.param.name; *s; ++s)
+                                 if (isalnum(static_cast<unsigned char>(*s))) name += *s;
+                             return name;
+                         });
+
+using StoreTest = FilesFixture;
+
+TEST_F(StoreTest, ParityRestrictionHalvesTheLookupCost) {
+    // x = ln(1000) * 579e6 / (m * 1e6 * 1000): 4.0 for m = 1, 2.0 for m = 2.
+    options.BitmapThreshold = 800000;
+    params.varLetter = 'k';
+    for (bool restricted : {false, true}) {
+        runValues.parityRestricted = restricted;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(CandidateStore::allocate(1000, 0, 579000000, 1000000));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(store.isFastArray, restricted);
+        EXPECT_EQ(store.slotCount, restricted ? 4096u : 0u);
+    }
+}
+
+// Values that all hash to slot 0 of a 16-slot table, then to the last slots,
+// so that probe runs collide and wrap.
+TEST_F(StoreTest, FastArrayProbesWrapAndStopAtTheFirstGreaterKey) {
+    options.BitmapThreshold = 4096;  // budget 512 bytes: 16 slots, no doubling
+    params.varLetter = 'k';
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(CandidateStore::allocate(10, 0, 1000000, 1000000000000));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(store.isFastArray);
+    ASSERT_EQ(store.slotCount, 16u);
+    const std::vector<int64_t> values = {14, 15, 30, 31, 46, 47, 62, 64, 80, 96};
+    for (int64_t v : values) CandidateStore::add(v);
+
+    std::vector<int64_t> chain;
+    for (uint32_t s = store.head; s != ChainEnd; s = store.slots[s].next)
+        chain.push_back(static_cast<int64_t>(store.slots[s].key));
+    EXPECT_EQ(chain, values);
+
+    EXPECT_TRUE(FastArray::remove(47));
+    EXPECT_FALSE(FastArray::remove(47));
+    EXPECT_FALSE(FastArray::remove(48));  // never inserted
+    EXPECT_FALSE(FastArray::remove(0));
+    EXPECT_FALSE(FastArray::remove(-1));
+    // The chain past a removed value still leads to the values behind it.
+    for (int64_t v : {14, 15, 30, 31, 46, 62, 64, 80, 96}) EXPECT_TRUE(FastArray::remove(v)) << v;
+    for (int64_t v : values) EXPECT_FALSE(FastArray::remove(v)) << v;
+}
+
+TEST_F(StoreTest, ArrayLookupFindsRemovedEntriesToo) {
+    options.BitmapThreshold = 10;
+    params.varLetter = 'k';
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(CandidateStore::allocate(5, 3, int64_t{1} << 40, 1));
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(store.isBitmap || store.isFastArray);
+    const std::vector<int64_t> values = {3, 4294967295, 4294967296, 4294967297, int64_t{1} << 40};
+    for (int64_t v : values) CandidateStore::add(v);
+    for (int64_t v : values) {
+        uint64_t* entry = CandidateStore::lookup(v);
+        ASSERT_NE(entry, nullptr) << v;
+        EXPECT_EQ(static_cast<int64_t>(*entry), v);
+    }
+    *CandidateStore::lookup(4294967296) |= RemovedMark;
+    uint64_t* removed = CandidateStore::lookup(4294967296);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_NE(*removed & RemovedMark, 0u);
+    EXPECT_NE(CandidateStore::lookup(4294967297), nullptr);
+    for (int64_t v : {int64_t{0}, int64_t{5}, int64_t{4294967298}, (int64_t{1} << 40) + 1})
+        EXPECT_EQ(CandidateStore::lookup(v), nullptr) << v;
+}
+
+TEST_F(StoreTest, BitmapOfOneValueHasAClearSpareBit) {
+    options.BitmapThreshold = 100;
+    params.varLetter = 'n';
+    params.rangeMin = 77;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(CandidateStore::allocate(1, 77, 77, 1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The file contains 1 n's - using bitmap : allocating 0.0Kb of RAM...\n...succeeded\n");
+    ASSERT_TRUE(store.isBitmap);
+    EXPECT_EQ(store.bits, 1u);
+    CandidateStore::add(77);
+    EXPECT_TRUE(CandidateStore::testBit(0));
+    EXPECT_FALSE(CandidateStore::testBit(1));
+    EXPECT_GE(store.bitmapWords * 32, store.bits + 32u);
+}
+
+TEST_F(StoreTest, ReleaseLeavesNoStore) {
+    ASSERT_TRUE(CandidateStore::buildBitmap(100, 6));
+    CandidateStore::release();
+    EXPECT_EQ(store.bitmap, nullptr);
+    EXPECT_FALSE(store.isBitmap);
+    EXPECT_EQ(store.tail, &store.head);
+    EXPECT_EQ(store.survivors, 0u);
+}
+
+}  // namespace

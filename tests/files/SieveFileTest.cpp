@@ -1,0 +1,363 @@
+// Reading and saving sieve files: round trips through every store kind and
+// both header forms, the reader's edge cases and messages, malformed files,
+// append mode and the backup file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FilesFixture.h"
+#include "files/SieveFile.h"
+
+namespace {
+
+class SieveFileTest : public FilesFixture {
+protected:
+    // Reads name from the scratch directory; the output goes to `printed`.
+    bool read(const std::string& name) {
+        testing::internal::CaptureStdout();
+        const bool ok = SieveFile::read(path(name));
+        printed = testing::internal::GetCapturedStdout();
+        return ok;
+    }
+
+    void save(const std::string& name, bool append, int64_t p) {
+        testing::internal::CaptureStdout();
+        SieveFile::save(path(name), append, p);
+        printed = testing::internal::GetCapturedStdout();
+    }
+
+    // Removes value the way the strike loops do, whatever the store.
+    static void strike(int64_t value) {
+        if (store.isBitmap) {
+            CandidateStore::clearBit(static_cast<uint32_t>(value - params.rangeMin));
+        } else if (store.isFastArray) {
+            ASSERT_TRUE(FastArray::remove(value));
+        } else {
+            uint64_t* entry = CandidateStore::lookup(value);
+            ASSERT_NE(entry, nullptr);
+            *entry |= RemovedMark;
+        }
+        --store.survivors;
+    }
+
+    std::string printed;
+};
+
+enum class Kind { Bitmap, Array, FastMask, FastModulo };
+
+struct RoundTrip {
+    const char* name;
+    int64_t threshold;
+    const char* header;
+    std::vector<int64_t> values;  // first column of the lines
+    const char* fixed;            // second column
+    Kind kind;
+};
+
+const RoundTrip roundTrips[] = {
+    {"Bitmap", 400000000, "1000000000:P:1:2:1\n", {3, 5, 9, 11, 1001}, "100", Kind::Bitmap},
+    {"Array", 100, "1000:M:1:10:2\n", {2, 40000, 40001, 500000, 999999}, "7", Kind::Array},
+    {"FastArrayMask", 800000, "1000000000000:T:1:6:3\n", {2, 40000, 40001, 500000, 999999}, "7",
+     Kind::FastMask},
+    // Budget 120 bytes: 8 slots would need 128, so 7 slots modulo 7.
+    {"FastArrayModulo", 960, "1000000000000:P:1:2:1\n", {2, 40000, 40001, 500000, 999999}, "7",
+     Kind::FastModulo},
+    {"KFactorHeader", 400000000, "ABC 3*5*7*2^$b+1 //Cribler:999:P:1:2:321\n", {1}, "",
+     Kind::Bitmap},
+};
+
+class RoundTripTest : public SieveFileTest, public testing::WithParamInterface<RoundTrip> {};
+
+std::string linesOf(const RoundTrip& c, int64_t skip) {
+    std::string text = c.header;
+    for (int64_t v : c.values) {
+        if (v == skip) continue;
+        if (*c.fixed == '\0')
+            text += "1 " + std::to_string(v + 99) + "\n";  // fixed-k: k 1, n = v + 99
+        else
+            text += std::to_string(v) + " " + c.fixed + "\n";
+    }
+    return text;
+}
+
+TEST_P(RoundTripTest, ReadsSavesAndCompacts) {
+    const RoundTrip& c = GetParam();
+    options.BitmapThreshold = c.threshold;
+    const std::string original = linesOf(c, -1);
+    write("sieve.txt", original);
+    ASSERT_TRUE(read("sieve.txt")) << printed;
+    switch (c.kind) {
+    case Kind::Bitmap: EXPECT_TRUE(store.isBitmap); break;
+    case Kind::Array: EXPECT_FALSE(store.isBitmap || store.isFastArray); break;
+    case Kind::FastMask:
+    case Kind::FastModulo:
+        EXPECT_TRUE(store.isFastArray);
+        EXPECT_EQ(store.maskMode, c.kind == Kind::FastMask);
+        break;
+    }
+    EXPECT_EQ(store.survivors, c.values.size());
+    params.typeLetter = original.find(":P:") != std::string::npos ? 'P' : original[original.find(':') + 1];
+    const int64_t p = params.sievedTo + 1;
+
+    save("sieve.txt", false, p);
+    EXPECT_EQ(contents("sieve.txt"), original);
+
+    if (c.values.size() < 2) return;
+    const int64_t first = c.values.front();
+    strike(first);
+    strike(c.values[2]);
+    save("sieve.txt", false, p);
+    std::string expected = linesOf(c, first);
+    const std::string gone = std::to_string(c.values[2]) + " " + c.fixed + "\n";
+    expected.erase(expected.find(gone), gone.size());
+    EXPECT_EQ(contents("sieve.txt"), expected);
+    EXPECT_EQ(store.survivors, c.values.size() - 2);
+    if (c.kind != Kind::Bitmap) {
+        EXPECT_EQ(params.rangeMin, c.values[1]);
+    }
+    if (c.kind == Kind::Array) {
+        EXPECT_EQ(store.entryCount, c.values.size() - 2);
+    }
+    // The compacted store saves the same again.
+    save("sieve.txt", false, p);
+    EXPECT_EQ(contents("sieve.txt"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RoundTripTest, testing::ValuesIn(roundTrips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SieveFileTest, KFactorHeaderFields) {
+    write("kf.txt", "ABC 3*5*7*2^$b+1 //Cribler:999:P:1:2:321\n1 100\n1 105\n");
+    ASSERT_TRUE(read("kf.txt")) << printed;
+    EXPECT_TRUE(params.kIsProduct);
+    EXPECT_EQ(params.kFactors, (std::vector<uint64_t>{3, 5, 7}));
+    EXPECT_EQ(params.sievedTo, 999);
+    EXPECT_EQ(params.base, 2u);
+    EXPECT_EQ(params.mode, 0x141u);
+    EXPECT_EQ(params.varLetter, 'n');
+    EXPECT_EQ(params.fixedValue, 1);
+    EXPECT_EQ(params.rangeMin, 100);
+    EXPECT_EQ(params.rangeMax, 105);
+    EXPECT_EQ(printed,
+              "Opened the input file - counting the number of n's and finding the range of n...\n"
+              "The file contains 2 n's - using bitmap : allocating 0.0Kb of RAM...\n"
+              "...succeeded\n100\n105\n");
+}
+
+TEST_F(SieveFileTest, ExponentShiftOfTheChainTypes) {
+    write("y.txt", "1000:Y:1:2:29\n15 101\n");
+    ASSERT_TRUE(read("y.txt"));
+    EXPECT_EQ(params.fixedValue, 100);
+    params.typeLetter = 'Y';
+    save("y.txt", false, 1001);
+    EXPECT_EQ(contents("y.txt"), "1000:Y:1:2:29\n15 101\n");
+
+    EXPECT_TRUE(SieveFile::shiftsExponent(0x10, 3));
+    EXPECT_FALSE(SieveFile::shiftsExponent(0x10 | Mode::Primorial, 2));
+    EXPECT_FALSE(SieveFile::shiftsExponent(0x10 | Mode::Doubling, 3));
+    EXPECT_TRUE(SieveFile::shiftsExponent(0x10 | Mode::Doubling, 2));
+    EXPECT_FALSE(SieveFile::shiftsExponent(0x3, 2));
+}
+
+TEST_F(SieveFileTest, FixedKFileExchangesTheColumns) {
+    write("fk.txt", "1000:P:1:2:257\n3 1000\n");
+    ASSERT_TRUE(read("fk.txt"));
+    EXPECT_EQ(params.fixedValue, 3);
+    EXPECT_EQ(params.rangeMin, 1000);
+    EXPECT_EQ(params.rangeMax, 1000);
+    EXPECT_TRUE(store.isBitmap);
+    params.typeLetter = 'P';
+    save("fk.txt", false, 1001);
+    EXPECT_EQ(contents("fk.txt"), "1000:P:1:2:257\n3 1000\n");
+}
+
+TEST_F(SieveFileTest, FixedKLinesStayFixedKInAnArray) {
+    options.BitmapThreshold = 10;
+    write("fk.txt", "5:P:1:2:258\n7 100\n7 50000\n");
+    ASSERT_TRUE(read("fk.txt"));
+    ASSERT_FALSE(store.isBitmap || store.isFastArray);
+    params.typeLetter = 'P';
+    save("fk.txt", false, 6);
+    EXPECT_EQ(contents("fk.txt"), "5:P:1:2:258\n7 100\n7 50000\n");
+}
+
+struct ReadCase {
+    const char* name;
+    const char* text;
+    bool ok;
+    const char* message;  // a line the reader must print
+};
+
+const ReadCase readCases[] = {
+    {"NoFinalNewline", "1000:P:1:2:1\n3 100\n5 100", true, "5"},
+    {"NotIncreasing", "1000:P:1:2:1\n5 100\n10 100\n7 100\n", false,
+     "The numbers in the file are not strictly increasing : I saw 10 followed by 7!"},
+    {"Equal", "1000:P:1:2:1\n5 100\n5 100\n", false,
+     "The numbers in the file are not strictly increasing : I saw 5 followed by 5!"},
+    {"HeaderOnly", "1000:P:1:2:1\n", false, "The file is empty - there are no k's to sieve"},
+    {"EmptyFile", "", false, "The file is empty - there are no k's to sieve"},
+    {"BadHeader", "abc:def\n1 2\n", false,
+     "The file does not appear to be valid (the first line is wrong!)"},
+    {"BadMarker", "ABC 3*2^$b+1 //Cribler:junk\n1 2\n", false,
+     "The file does not appear to be valid (the first line is wrong!)"},
+    {"HeaderFieldTooLarge", "1000:P:1:99999999999:1\n1 2\n", false,
+     "The file does not appear to be valid (the first line is wrong!)"},
+    {"ValueTooLarge", "1000:P:1:2:1\n99999999999999999999 100\n", false,
+     "The line '99999999999999999999 100' holds a number out of range!"},
+    {"NegativeValue", "1000:P:1:2:1\n-5 100\n", false,
+     "The line '-5 100' holds a number out of range!"},
+    {"RemovedMarkValue", "1000:P:1:2:1\n9223372036854775807 100\n", false,
+     "The line '9223372036854775807 100' holds a number out of range!"},
+    {"ExponentTooLarge", "1000:P:1:2:1\n5 4294967296\n", false,
+     "The line '5 4294967296' holds a number out of range!"},
+    {"GarbageBetweenLines", "1000:P:1:2:1\n3 100\nfoo bar\n\n5 100\n", true, "3"},
+};
+
+class ReadCaseTest : public SieveFileTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadCaseTest, EndsWithTheRightMessage) {
+    const ReadCase& c = GetParam();
+    write("in.txt", c.text);
+    EXPECT_EQ(read("in.txt"), c.ok);
+    EXPECT_NE(("\n" + printed).find(std::string("\n") + c.message + "\n"), std::string::npos)
+        << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadCaseTest, testing::ValuesIn(readCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SieveFileTest, MissingFileAndBackupFallback) {
+    EXPECT_FALSE(read("none.txt"));
+    EXPECT_EQ(printed, "Cannot open the input file\n");
+    write("only.txt~", "77:P:1:2:1\n9 10\n");
+    ASSERT_TRUE(read("only.txt"));
+    EXPECT_EQ(params.sievedTo, 77);
+    EXPECT_EQ(params.rangeMin, 9);
+}
+
+TEST_F(SieveFileTest, NoHeaderKeepsTheDefaults) {
+    params.chainLength = 4;
+    write("bare.txt", "3 100\n5 100\n");
+    ASSERT_TRUE(read("bare.txt"));
+    EXPECT_EQ(params.sievedTo, 1);
+    EXPECT_EQ(params.base, 0u);
+    EXPECT_EQ(params.mode, 1u);
+    EXPECT_EQ(store.survivors, 2u);
+    EXPECT_EQ(printed.find("Opened the input file"), std::string::npos);
+}
+
+TEST_F(SieveFileTest, HeaderWithoutColonGivesSievedToZero) {
+    write("plain.txt", "some text\n3 100\n");
+    ASSERT_TRUE(read("plain.txt"));
+    EXPECT_EQ(params.sievedTo, 0);
+}
+
+TEST_F(SieveFileTest, OneHugeLineEndsCleanly) {
+    // Read in 1023-byte pieces; each piece is a header without a colon.
+    write("huge.txt", std::string(8 << 20, '7'));
+    EXPECT_FALSE(read("huge.txt"));
+    EXPECT_NE(printed.find("The file is empty - there are no k's to sieve"), std::string::npos);
+    EXPECT_LT(printed.size(), 400u);  // the opening line is shown once
+    write("huge.txt", "1000:P:1:2:1\n3 100\n" + std::string(3 << 20, 'x') + "\n5 100\n");
+    EXPECT_TRUE(read("huge.txt"));
+    EXPECT_EQ(store.survivors, 2u);
+}
+
+TEST_F(SieveFileTest, SaveWithNoSurvivorsWritesTheHeaderAlone) {
+    write("s.txt", "1000:P:1:2:1\n3 100\n");
+    ASSERT_TRUE(read("s.txt"));
+    strike(3);
+    params.typeLetter = 'P';
+    save("s.txt", false, 2000);
+    EXPECT_EQ(contents("s.txt"), "1999:P:1:2:1\n");
+    EXPECT_FALSE(read("s.txt"));
+}
+
+TEST_F(SieveFileTest, AppendKeepsTheEarlierLines) {
+    write("parts.txt", "1000:P:1:2:1\n3 100\n");
+    ASSERT_TRUE(CandidateStore::buildBitmap(10, 3));
+    params.mode = 1;
+    params.base = 2;
+    params.rangeMin = 20;
+    params.fixedValue = 100;
+    CandidateStore::setBit(1);
+    CandidateStore::setBit(9);
+    save("parts.txt", true, 5000);
+    EXPECT_EQ(contents("parts.txt"), "1000:P:1:2:1\n3 100\n21 100\n29 100\n");
+    EXPECT_EQ(store.survivors, 2u);
+    EXPECT_FALSE(exists("parts.txt~"));
+}
+
+TEST_F(SieveFileTest, ParityRestrictedBitmapWritesOneParityOnly) {
+    ASSERT_TRUE(CandidateStore::buildBitmap(40, 4));
+    params.mode = 1;
+    params.base = 2;
+    params.rangeMin = 10;
+    params.rangeMax = 49;
+    params.fixedValue = 5;
+    params.typeLetter = 'P';
+    runValues.parityRestricted = true;
+    for (uint32_t i : {0u, 1u, 3u, 32u, 33u, 39u}) CandidateStore::setBit(i);  // 10 11 13 42 43 49
+    save("p.txt", false, 101);
+    EXPECT_EQ(contents("p.txt"), "100:P:1:2:1\n11 5\n13 5\n43 5\n49 5\n");
+    EXPECT_EQ(store.survivors, 4u);
+}
+
+TEST_F(SieveFileTest, TwoSaveFilesReplacesTheOldBackup) {
+    options.TwoSaveFiles = true;
+    write("out.txt", "1000:P:1:2:1\n3 100\n5 100\n");
+    write("out.txt~", "old backup\n");
+    ASSERT_TRUE(read("out.txt"));
+    strike(3);
+    params.typeLetter = 'P';
+    std::time_t now = 1700000000;
+    currentTime = [] { return std::time_t{1700000000}; };
+    save("out.txt", false, 2000);
+    EXPECT_EQ(contents("out.txt"), "1999:P:1:2:1\n5 100\n");
+    EXPECT_EQ(contents("out.txt~"), "1000:P:1:2:1\n3 100\n5 100\n");
+    const std::string name = path("out.txt");
+    EXPECT_EQ(printed, TimeOfDay(now) + " Saving results to " + name + "...\n" + TimeOfDay(now) +
+                           " ...done.\n(The previous contents of " + name +
+                           " have been placed in the file " + name + "~)\n");
+    EXPECT_FALSE(exists("out.txt.saving"));
+}
+
+TEST_F(SieveFileTest, FirstSaveWithTwoSaveFilesHasNoBackupNote) {
+    options.TwoSaveFiles = true;
+    ASSERT_TRUE(CandidateStore::buildBitmap(1, 3));
+    params.rangeMin = 4;
+    params.mode = 1;
+    params.typeLetter = 'P';
+    CandidateStore::setBit(0);
+    save("new.txt", false, 11);
+    EXPECT_EQ(contents("new.txt"), "10:P:1:2:1\n4 0\n");
+    EXPECT_FALSE(exists("new.txt~"));
+    EXPECT_EQ(printed.find("previous contents"), std::string::npos);
+}
+
+TEST_F(SieveFileTest, SaveTimeDoesNotCountAgainstTheRate) {
+    static std::time_t fake = 1000;
+    currentTime = [] { return fake += 7; };
+    Progress::resetRateWindow();
+    rateWindow.times[0] = 500;
+    rateWindow.times[5] = 600;
+    ASSERT_TRUE(CandidateStore::buildBitmap(1, 3));
+    params.typeLetter = 'P';
+    save("r.txt", false, 11);
+    EXPECT_EQ(rateWindow.times[0], 507);
+    EXPECT_EQ(rateWindow.times[5], 607);
+    EXPECT_EQ(rateWindow.times[1], 0);  // empty samples stay empty
+}
+
+TEST_F(SieveFileTest, StaleTemporaryFileIsReplaced) {
+    write("t.txt", "1:P:1:2:1\n3 100\n");
+    write("t.txt.saving", "half a save from a killed process");
+    ASSERT_TRUE(read("t.txt"));
+    params.typeLetter = 'P';
+    save("t.txt", false, 3);
+    EXPECT_EQ(contents("t.txt"), "2:P:1:2:1\n3 100\n");
+    EXPECT_FALSE(exists("t.txt.saving"));
+}
+
+}  // namespace
