@@ -1,0 +1,19 @@
+// The output file before a run: what to do with one that exists already, and
+// whether it can be written at all.
+#pragma once
+
+#include <string>
+
+#include "control/MainLoop.h"
+
+namespace OutputFileCheck {
+// Moves name to name~, replacing an older name~; failures are silent.
+void backUp(const std::string& name);
+
+// An existing output file is backed up, kept or the sieve is cancelled, by the
+// options and (interactively) the user's answer.
+MainLoop::Step handleExisting();
+
+// Whether the output file can be written, without touching what it holds.
+bool canWrite(const std::string& name);
+}  // namespace OutputFileCheck

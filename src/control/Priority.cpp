@@ -1,0 +1,39 @@
+// Scheduling priority of a run.  Linux lets any thread lower itself to
+// SCHED_IDLE but lets only a privileged one (or one with a raised RLIMIT_NICE)
+// return to SCHED_OTHER, and a raised nice value cannot be undone either.  So
+// the lowered run gets a thread of its own and the priority is never undone:
+// it goes away with the thread.
+#include "control/Priority.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <system_error>
+#include <thread>
+
+namespace Priority {
+void runSieve(void (*run)(bool), bool newFile, bool lowest) {
+    if (lowest) {
+        try {
+            std::thread worker([run, newFile] {
+                sched_param none{};
+                // When the system refuses, the run goes on at normal priority.
+                pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+                run(newFile);
+            });
+            worker.join();
+            return;
+        } catch (const std::system_error&) {
+            // No thread could be made: run here, at normal priority.
+        }
+    }
+    run(newFile);
+}
+
+int currentPolicy() {
+    int policy = 0;
+    sched_param parameters{};
+    pthread_getschedparam(pthread_self(), &policy, &parameters);
+    return policy;
+}
+}  // namespace Priority

@@ -1,0 +1,16 @@
+// The part of the set-up that new and continued sieves share: the
+// auto-increment plan and output name, the stop criterion, the Fermat-divisor
+// question, the output file and the last confirmation.
+#pragma once
+
+#include <string>
+
+#include "control/MainLoop.h"
+
+namespace RunSetup {
+MainLoop::Step prepare();
+
+// The stop criterion in words ("Sieve up to p = 1000000000", ...); empty for
+// a manual stop.
+std::string describeStopCriterion();
+}  // namespace RunSetup
