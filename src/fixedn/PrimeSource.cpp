@@ -33,6 +33,8 @@ constexpr int GroupThree = 6531;     // first prime above 65,536
 constexpr int GroupFour = 9428;      // first prime above 98,304 (0x18000)
 constexpr uint64_t LargestSmallPrime = 109873;
 
+constexpr uint32_t QuotientRuns = 31;  // quotients 2 to 32 strike in runs
+
 constexpr int ExtendedCount = 1000000;
 constexpr int32_t ExtendedWordsMax = 2 * ExtendedCount;
 constexpr int32_t ActivationStep = 1000;  // words: 500 pairs
@@ -61,15 +63,17 @@ struct Generator {
     int64_t activationLimit = ActivationOff;
     uint32_t windowIndex = WindowsPerSegment;
     int64_t windowBase = 0;  // numbers windowBase + 2j - 1, j = 0..127
+    // quotientStart[k - 1]: the first group-two entry whose quotient
+    // 131,072 div p is at most k, so the entries with quotient exactly k run
+    // from quotientStart[k - 1] to quotientStart[k - 2].
+    int quotientStart[QuotientRuns + 1] = {};
 };
 
 Generator gen;
 
-uint8_t* segmentBytes() { return reinterpret_cast<uint8_t*>(gen.segment.data()); }
+uint32_t* segmentWords() { return reinterpret_cast<uint32_t*>(gen.segment.data()); }
 
-inline void clearBit(uint8_t* bits, uint32_t j) {
-    bits[j >> 3] &= static_cast<uint8_t>(~(1u << (j & 7)));
-}
+inline void clearBit(uint32_t* bits, uint32_t j) { bits[j >> 5] &= ClearMasks[j & 31]; }
 
 void buildPattern(Pattern& pattern, std::initializer_list<uint32_t> primes) {
     uint32_t period = 1;
@@ -105,7 +109,7 @@ void fillFromPatterns() {
 // table (and the extended pairs) and are packed into the working table.
 void buildFirstSegment() {
     fillFromPatterns();
-    uint8_t* bits = segmentBytes();
+    uint32_t* bits = segmentWords();
     for (int i = 0; i < SmallCount; ++i) {
         uint32_t p = gen.smallPrimes[i];
         uint32_t off = gen.smallOffsets[i];
@@ -127,22 +131,41 @@ void buildFirstSegment() {
     }
 }
 
-// Primes above 65,536 strike at most twice per segment.
-inline uint32_t strikeLarge(uint8_t* bits, uint32_t word, uint32_t highBits) {
+// Primes above 65,536 strike once or twice per segment: the second strike
+// goes to a spare bit past the segment when it does not belong, so the
+// processor has no branch to guess.
+inline uint32_t strikeLarge(uint32_t* bits, uint32_t word, uint32_t highBits) {
     uint32_t off = word & 0x1FFFF;
     uint32_t p = (word >> 17) | highBits;
     clearBit(bits, off);
     off += p;
-    if (off < SegmentBits) {
-        clearBit(bits, off);
-        off += p;
-    }
+    bool inside = off < SegmentBits;
+    clearBit(bits, inside ? off : SegmentBits);
+    off += inside ? p : 0;
     return (p << 17) | (off - SegmentBits);
+}
+
+// Group-two primes with the same quotient k = 131,072 div p strike exactly k
+// times and then once more or not at all; a run of such primes has one trip
+// count, which the processor predicts, and a branch-free last strike.
+void strikeWithQuotient(uint32_t* bits, uint32_t* working, int first, int last, uint32_t k) {
+    for (int i = first; i < last; ++i) {
+        uint32_t off = working[i] >> 16;
+        uint32_t p = working[i] & 0xFFFF;
+        for (uint32_t t = 0; t < k; ++t) {
+            clearBit(bits, off);
+            off += p;
+        }
+        bool inside = off < SegmentBits;
+        clearBit(bits, inside ? off : SegmentBits);
+        off += inside ? p : 0;
+        working[i] = ((off - SegmentBits) << 16) | p;
+    }
 }
 
 void refillSegment() {
     fillFromPatterns();
-    uint8_t* bits = segmentBytes();
+    uint32_t* bits = segmentWords();
     uint32_t* working = gen.working.data();
     for (int i = 0; i < GroupTwo; ++i) {
         uint32_t off = working[i] >> 16;
@@ -156,7 +179,7 @@ void refillSegment() {
         if (off >= p) off -= p;
         working[i] = (off << 16) | p;
     }
-    for (int i = GroupTwo; i < GroupThree; ++i) {
+    for (int i = GroupTwo; i < gen.quotientStart[QuotientRuns]; ++i) {
         uint32_t off = working[i] >> 16;
         uint32_t p = working[i] & 0xFFFF;
         do {
@@ -165,6 +188,8 @@ void refillSegment() {
         } while (off < SegmentBits);
         working[i] = ((off - SegmentBits) << 16) | p;
     }
+    for (uint32_t k = QuotientRuns + 1; k >= 2; --k)
+        strikeWithQuotient(bits, working, gen.quotientStart[k - 1], gen.quotientStart[k - 2], k);
     for (int i = GroupThree; i < GroupFour; ++i) working[i] = strikeLarge(bits, working[i], 0x10000);
     for (int i = GroupFour; i < SmallCount; ++i) working[i] = strikeLarge(bits, working[i], 0x18000);
     uint32_t* pairs = gen.extended.data();
@@ -281,6 +306,12 @@ void init() {
                            SmallPrimeTable.begin() + FirstSmallIndex + SmallCount);
     gen.smallOffsets.assign(SmallCount, 0);
     gen.working.assign(SmallCount, 0);
+    // Entries GroupTwo.. are in increasing order, so quotients decrease.
+    for (uint32_t k = 1; k <= QuotientRuns + 1; ++k) {
+        int i = GroupTwo;
+        while (i < GroupThree && SegmentBits / gen.smallPrimes[i] > k) ++i;
+        gen.quotientStart[k - 1] = i;
+    }
     gen.ready = true;
 }
 

@@ -1,0 +1,69 @@
+// PrimeSource::next from 10^12 over 10^10 numbers, beside primesieve's
+// iterator over the same interval in the same run (when the library is
+// installed).  The generator's count includes the composites without a
+// factor up to 109,873 that it lets through; both rates are values handed
+// out per second on one thread.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "control/Tables.h"
+#include "fixedn/PrimeSource.h"
+
+#ifdef HAVE_PRIMESIEVE
+#include <primesieve.hpp>
+#endif
+
+namespace {
+
+constexpr uint64_t From = 1000000000000ULL;
+constexpr uint64_t Span = 10000000000ULL;
+
+void PrimeSourceNext(benchmark::State& state) {
+    Tables::build();
+    PrimeSource::init();
+    uint64_t count = 0;
+    for (auto _ : state) {
+        PrimeSource::start(static_cast<int64_t>(From), false);
+        count = 0;
+        for (uint64_t p = PrimeSource::next(); p <= From + Span; p = PrimeSource::next()) ++count;
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["values"] = static_cast<double>(count);
+    state.counters["values/s"] =
+        benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(PrimeSourceNext)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+#ifdef HAVE_PRIMESIEVE
+void PrimesieveIterator(benchmark::State& state) {
+    uint64_t count = 0;
+    for (auto _ : state) {
+        primesieve::iterator it(From, From + Span);
+        count = 0;
+        for (uint64_t p = it.next_prime(); p <= From + Span; p = it.next_prime()) ++count;
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["values"] = static_cast<double>(count);
+    state.counters["values/s"] =
+        benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(PrimesieveIterator)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void PrimesieveCount(benchmark::State& state) {
+    primesieve::set_num_threads(1);
+    uint64_t count = 0;
+    for (auto _ : state) {
+        count = primesieve::count_primes(From, From + Span);
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["values"] = static_cast<double>(count);
+    state.counters["values/s"] =
+        benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(PrimesieveCount)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
