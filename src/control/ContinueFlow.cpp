@@ -12,6 +12,7 @@
 #include "control/NewSieveFlow.h"
 #include "control/ProgramOptions.h"
 #include "files/SieveFile.h"
+#include "fixedn/SieveRun.h"
 
 namespace ContinueFlow {
 using MainLoop::Step;
@@ -31,7 +32,7 @@ void showValues() {
     if (!(params.mode & Mode::Primorial) || params.kIsProduct)
         std::printf("base = %d, ", static_cast<int32_t>(params.base));
     // LP and LM: the file shows the middle exponent, which the user typed.
-    if (params.mode == 0x1D || params.mode == 0x2E) ++params.fixedValue;
+    if (SieveRun::lowersExponent(params.mode)) ++params.fixedValue;
     if (SieveCatalogue::isFixedK(params.mode)) {
         if (params.kIsProduct) {
             options.fixedText = joinedFactors();

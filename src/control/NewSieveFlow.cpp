@@ -14,6 +14,7 @@
 #include "control/AutoIncrement.h"
 #include "control/Console.h"
 #include "control/ProgramOptions.h"
+#include "fixedn/SieveRun.h"
 
 namespace NewSieveFlow {
 using MainLoop::Step;
@@ -80,7 +81,7 @@ Step askValues() {
 // Step 7: the next n or k of an auto-increment.
 Step takeNextValue() {
     // LP and LM: the sieve start lowered n by one for its run.
-    if (params.mode == 0x1D || params.mode == 0x2E) ++params.fixedValue;
+    if (SieveRun::lowersExponent(params.mode)) ++params.fixedValue;
     const std::optional<int32_t> next = AutoIncrement::next(
         params.fixedValue, options.incrementStep, params.mode, params.base, options.stopAt);
     if (!next) {

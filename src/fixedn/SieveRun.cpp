@@ -100,7 +100,7 @@ void start(bool newFile) {
         startNotAvailable();
         return;
     }
-    if (params.mode == 0x1D || params.mode == 0x2E) params.fixedValue -= 1;
+    if (lowersExponent(params.mode)) params.fixedValue -= 1;
     if (params.mode & Mode::Primorial) {
         if (params.kIsProduct)
             ModKernel::packFactors();

@@ -1,0 +1,288 @@
+// Whole fixed-n runs judged by the GMP oracle: the engine runs in this process
+// (sieve start, driver, residue routines, strike routines, strike loops and
+// the file writer), its sieve file is read back and compared, k for k, with
+// the survivors that the oracle computes for the same primes.  Every fixed-n
+// type, normal and primorial mode, generalised and doubling chains, several
+// bases, with and without even k, and all three stores.
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <fcntl.h>
+#include <vector>
+
+#include "catalogue/SieveCatalogue.h"
+#include "catalogue/SieveParams.h"
+#include "control/ProgramOptions.h"
+#include "control/Tables.h"
+#include "files/CandidateStore.h"
+#include "files/RunState.h"
+#include "files/SieveFile.h"
+#include "fixedn/Routines.h"
+#include "fixedn/RunValues.h"
+#include "fixedn/SieveRun.h"
+#include "support/FamilyOracle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory as the current one, and standard output silenced, for
+// the life of one run.
+class RunPlace {
+public:
+    RunPlace() {
+        char pattern[] = "/tmp/cribler-e2e-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+        std::fflush(stdout);
+        savedOut_ = dup(1);
+        if (std::getenv("CRIBLER_TEST_OUTPUT") == nullptr) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            close(null);
+        }
+    }
+    ~RunPlace() {
+        std::fflush(stdout);
+        dup2(savedOut_, 1);
+        close(savedOut_);
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+    }
+
+private:
+    fs::path dir_, previous_;
+    int savedOut_ = -1;
+};
+
+struct SieveFileContents {
+    int64_t sievedTo = 0;
+    std::vector<int64_t> ks;
+    std::vector<int32_t> ns;
+};
+
+SieveFileContents readBack(const std::string& name) {
+    SieveFileContents out;
+    std::ifstream in(name);
+    std::string line;
+    std::getline(in, line);
+    out.sievedTo = std::stoll(line.substr(0, line.find(':')));
+    int64_t k;
+    int32_t n;
+    while (in >> k >> n) {
+        out.ks.push_back(k);
+        out.ns.push_back(n);
+    }
+    return out;
+}
+
+void resetRecords() {
+    params = SieveParams{};
+    options = ProgramOptions{};
+    runValues = RunValues{};
+    routines = Routines{};
+    CandidateStore::release();
+    Tables::build();
+    options.outputFile = "out.txt";
+    options.stopKind = StopKind::UpToP;
+    options.Unattended = true;
+}
+
+void setFamily(const FamilySpec& spec) {
+    params.mode = spec.mode;
+    params.typeIndex = SieveCatalogue::indexOf(spec.mode);
+    params.base = spec.base;
+    params.fixedValue = spec.n;
+    params.rangeMin = spec.kmin;
+    params.rangeMax = spec.kmax;
+    params.chainLength = spec.chainLength;
+    params.sievedTo = 1;
+}
+
+// A new sieve of the family up to (below) upTo; the file read back.
+SieveFileContents runNew(const FamilySpec& spec, int64_t upTo) {
+    RunPlace place;
+    resetRecords();
+    setFamily(spec);
+    options.stopValue = upTo;
+    options.newFile = true;
+    SieveRun::start(true);
+    return readBack("out.txt");
+}
+
+// A continued sieve: a file with the given header values and candidates,
+// read as the main loop reads it, then sieved up to upTo.
+SieveFileContents runContinued(const FamilySpec& spec, int64_t sievedTo,
+                               const std::vector<int64_t>& ks, int64_t upTo,
+                               int64_t bitmapThreshold, bool* usedFastArray = nullptr) {
+    RunPlace place;
+    resetRecords();
+    options.BitmapThreshold = bitmapThreshold;
+    {
+        std::ofstream file("in.txt");
+        file << sievedTo << ":X:" << spec.chainLength << ":" << spec.base << ":" << spec.mode
+             << "\n";
+        for (int64_t k : ks) file << k << " " << spec.n + (SieveFile::shiftsExponent(spec.mode, spec.base) ? 1 : 0) << "\n";
+    }
+    setFamily(spec);
+    if (!SieveFile::read("in.txt")) {
+        ADD_FAILURE() << "could not read the continued file";
+        return {};
+    }
+    if (usedFastArray != nullptr) *usedFastArray = store.isFastArray;
+    options.stopValue = upTo;
+    options.newFile = false;
+    SieveRun::start(false);
+    return readBack("out.txt");
+}
+
+std::vector<uint64_t> primesBetween(uint64_t above, uint64_t upTo) {
+    std::vector<uint64_t> out;
+    mpz_class q(static_cast<unsigned long>(above));
+    for (;;) {
+        mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
+        if (q.get_ui() > upTo) break;
+        out.push_back(q.get_ui());
+    }
+    return out;
+}
+
+std::string describe(const FamilySpec& s) {
+    std::ostringstream text;
+    text << "mode 0x" << std::hex << s.mode << std::dec << " base " << s.base << " n " << s.n
+         << " k " << s.kmin << ".." << s.kmax << " chain " << s.chainLength;
+    return text.str();
+}
+
+// The run applies every prime below upTo.  A family that the oracle empties
+// is not run here: the emptied store ends the process (tested in a child).
+void expectOracle(const FamilySpec& spec, int64_t upTo) {
+    std::vector<int64_t> expected = FamilyOracle::survivors(spec, static_cast<uint64_t>(upTo - 1));
+    if (expected.empty()) return;
+    SieveFileContents file = runNew(spec, upTo);
+    ASSERT_GE(file.sievedTo, upTo - 1) << describe(spec);
+    EXPECT_EQ(file.ks, expected) << describe(spec);
+}
+
+constexpr SieveMode Primorial = Mode::Primorial, Doubling = Mode::Doubling, EvenK = Mode::EvenK;
+
+// Every fixed-n code of the catalogue (types 0 to 15 and 18).
+const std::vector<SieveMode> Codes = {0x1,  0x2,  0x3,  0xA,   0x5,   0xF,  0xB, 0x7, 0x1D,
+                                      0x2E, 0x2A, 0x15, 0x3F, 0x200, 0x83, 0x883, 0x1001};
+
+TEST(EndToEndTest, EveryTypeBaseTwoMatchesTheOracle) {
+    for (SieveMode code : Codes) {
+        for (SieveMode flags : {SieveMode{0}, EvenK}) {
+            if (code == 0x200 && flags) continue;
+            FamilySpec spec{code | flags, 2, 61, 1000, 21000, 3};
+            expectOracle(spec, 5000);
+        }
+    }
+}
+
+TEST(EndToEndTest, EveryTypeOtherBasesGeneralisedAndDoubling) {
+    // Base 3 (odd: even k only), 10 (even: every k) and a base above the
+    // inverse table's reach.
+    for (uint32_t base : {3u, 10u, 300007u}) {
+        for (SieveMode code : Codes) {
+            if ((code == 0x83 || code == 0x883) && base == 10) continue;  // 5 divides k.10^n+5
+            if (code == 0x883 && base == 300007) continue;                // 7 divides it
+            if (code == 0x1001 && base == 3) continue;                    // 3 divides 2k.3^n+3
+            const bool doublingAsked = code == 0xA || code == 0x5 || code == 0xF || code == 0xB ||
+                                       code == 0x7;
+            for (SieveMode flags : {SieveMode{0}, doublingAsked ? Doubling : SieveMode{0}}) {
+                if (flags == 0 && doublingAsked && base == 300007) continue;  // generalised once is enough
+                FamilySpec spec{code | flags, base, base > 1000 ? 3 : 23, 500, 10500, 3};
+                expectOracle(spec, 4000);
+                if (flags == 0 && !doublingAsked) break;
+            }
+        }
+    }
+}
+
+TEST(EndToEndTest, EveryTypePrimorialMode) {
+    for (SieveMode code : Codes) {
+        if (code == 0x1001) continue;  // no primorial form
+        FamilySpec spec{code | Primorial, 2, 41, 1, 10000, 3};
+        expectOracle(spec, 5000);
+    }
+}
+
+TEST(EndToEndTest, ChainsOfLengthFive) {
+    for (SieveMode code : {SieveMode{0x2A}, SieveMode{0x15}, SieveMode{0x3F}}) {
+        for (uint32_t base : {2u, 3u, 10u}) {
+            FamilySpec spec{code, base, 17, 1000, 31000, 5};
+            expectOracle(spec, 2000);
+        }
+        FamilySpec primorial{code | Primorial, 2, 31, 1, 30000, 5};
+        expectOracle(primorial, 2000);
+    }
+}
+
+TEST(EndToEndTest, ContinuedArrayAndFastArrayFiles) {
+    // A sparse file over a range far above the bitmap threshold: with a low
+    // sieved-to the reader takes the array (sparse, then normal algorithm),
+    // with a high one the fastarray.
+    std::mt19937_64 random(7);
+    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x3}, SieveMode{0xA}}) {
+        FamilySpec spec{code, 2, 89, 0, 0, 3};
+        std::vector<int64_t> ks;
+        for (int i = 0; i < 300; ++i) ks.push_back(2 * static_cast<int64_t>(random() % 5000000) + 1);
+        std::sort(ks.begin(), ks.end());
+        ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+        for (int64_t sievedTo : {int64_t{1}, int64_t{200000}}) {
+            bool fast = false;
+            SieveFileContents file = runContinued(spec, sievedTo, ks, 400000, 100000, &fast);
+            EXPECT_EQ(fast, sievedTo != 1);
+            std::vector<int64_t> expected = FamilyOracle::survivors(
+                spec, ks,
+                primesBetween(static_cast<uint64_t>(sievedTo), static_cast<uint64_t>(file.sievedTo)));
+            EXPECT_EQ(file.ks, expected) << describe(spec) << " from " << sievedTo;
+        }
+    }
+}
+
+TEST(EndToEndTest, ContinuedAcrossTwoToThe32) {
+    // A short window of primes on both sides of 2^32.  The candidates are the
+    // first k that each of a few of those primes strikes, plus neighbours that
+    // survive, so the hand-over of the residue routines is seen striking.
+    const uint64_t start = (uint64_t{1} << 32) - 3000;
+    const uint64_t upTo = (uint64_t{1} << 32) + 3000;
+    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x2}, SieveMode{0x3}, SieveMode{0x200}}) {
+        FamilySpec spec{code, 2, 1000, 0, 0, 3};
+        std::vector<int64_t> ks;
+        std::vector<FamilyMember> forms = FamilyOracle::members(spec);
+        for (uint64_t q : primesBetween(start, upTo)) {
+            // The k in [1, q] that makes the first member divisible by q.
+            mpz_class m(static_cast<unsigned long>(q)), inv, c;
+            mpz_class a = forms[0].multiplier % m;
+            mpz_invert(inv.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t());
+            c = (-forms[0].constant * inv) % m;
+            if (c < 0) c += m;
+            if (c == 0) c = m;
+            int64_t k = static_cast<int64_t>(c.get_ui());
+            if (code != 0x200 && (k & 1) == 0) k += static_cast<int64_t>(q);
+            ks.push_back(k);
+            ks.push_back(k + 2);
+        }
+        std::sort(ks.begin(), ks.end());
+        ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+        SieveFileContents file = runContinued(spec, static_cast<int64_t>(start), ks,
+                                              static_cast<int64_t>(upTo), 100000);
+        std::vector<int64_t> expected = FamilyOracle::survivors(
+            spec, ks, primesBetween(start, static_cast<uint64_t>(file.sievedTo)));
+        EXPECT_LT(expected.size(), ks.size());
+        EXPECT_EQ(file.ks, expected) << describe(spec);
+    }
+}
+
+}  // namespace
