@@ -31,7 +31,8 @@ inline const char* nameOf(StoreKind kind) {
 class StrikeBench : public ::testing::Test {
 protected:
     void SetUp() override {
-        Tables::build();
+        static const bool built = (Tables::build(), true);
+        (void)built;
         savedParams = params;
         savedRunValues = runValues;
         savedOptions = options;

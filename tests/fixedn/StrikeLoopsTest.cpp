@@ -1,0 +1,245 @@
+// The strike loops' own behaviour: the class window, the hand-overs between
+// loop variants, the multi-form batch, the pacing and the endings when the
+// store runs empty.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "control/ScratchDirectory.h"
+#include "files/Progress.h"
+#include "fixedn/StrikeHarness.h"
+
+namespace {
+std::time_t fakeNow = 1000;
+std::time_t fakeClock() { return fakeNow; }
+}  // namespace
+
+class StrikeLoopBehaviour : public StrikeBench {
+protected:
+    void SetUp() override {
+        StrikeBench::SetUp();
+        savedClock = currentTime;
+        currentTime = fakeClock;
+        Progress::resetRateWindow();
+    }
+    void TearDown() override {
+        currentTime = savedClock;
+        StrikeBench::TearDown();
+    }
+
+    // A bitmap of every candidate of spec.
+    void bitmapOf(const FamilySpec& spec) {
+        setRun(spec, false);
+        std::vector<int64_t> values;
+        for (int64_t k = spec.kmin; k <= spec.kmax; ++k)
+            if (FamilyOracle::isCandidate(spec, k)) values.push_back(k);
+        fillStore(StoreKind::Bitmap, values, 1);
+    }
+
+    // The candidates of the range minus those given.
+    std::vector<int64_t> allBut(const FamilySpec& spec, std::vector<int64_t> gone) {
+        std::vector<int64_t> kept;
+        for (int64_t k = spec.kmin; k <= spec.kmax; ++k)
+            if (FamilyOracle::isCandidate(spec, k) && std::find(gone.begin(), gone.end(), k) == gone.end())
+                kept.push_back(k);
+        return kept;
+    }
+
+    TimeSource savedClock = nullptr;
+};
+
+TEST_F(StrikeLoopBehaviour, ClassWindowParityAndRangeStart) {
+    const FamilySpec spec{0x1, 2, 10, 101, 200, 3};  // odd k only
+    bitmapOf(spec);
+    // 102 is even: the class moves to 102 + 7 = 109, then steps by 14.
+    StrikeLoops::singleFormBitmapLoop(102, 7);
+    // A class below the range starts at its first odd member at or above 101.
+    StrikeLoops::singleFormBitmapLoop(3, 11);  // 3 + 11.10 = 113
+    EXPECT_EQ(survivorsInStore(),
+              allBut(spec, {109, 123, 137, 151, 165, 179, 193, 113, 135, 157, 179, 201}));
+    // An even k0 pushed past rangeMax strikes nothing.
+    const uint32_t before = store.survivors;
+    StrikeLoops::largePrimeBitmapLoop(196, 7);
+    EXPECT_EQ(store.survivors, before);
+}
+
+TEST_F(StrikeLoopBehaviour, SingleFormHandsOverAboveOneBillion) {
+    const FamilySpec spec{0x1, 2, 40, 1, 2001, 3};
+    bitmapOf(spec);
+    routines.loop = StrikeLoops::select();
+    EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
+    routines.loop(1001, 1000000007);
+    EXPECT_EQ(routines.loop, &StrikeLoops::largePrimeBitmapLoop);
+    EXPECT_EQ(survivorsInStore(), allBut(spec, {1001}));
+}
+
+TEST_F(StrikeLoopBehaviour, MultiFormStrikesABatchWhenTheNextPrimeComes) {
+    const FamilySpec spec{0x3, 2, 40, 1, 200, 3};
+    bitmapOf(spec);
+    routines.loop = StrikeLoops::select();
+    ASSERT_EQ(routines.loop, &StrikeLoops::multiFormBitmapLoop);
+    routines.loop(5, 7);
+    routines.loop(3, 7);
+    EXPECT_EQ(store.survivors, 100u);  // gathered, not struck
+    routines.loop(4, 11);               // 11's first class: 7's classes go
+    std::vector<int64_t> gone;
+    for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
+    for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
+    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+    routines.loop(9, 11);
+    // The driver's final call strikes the gathered batch and nothing of its own.
+    routines.loop(1, 2);
+    for (int64_t k = 15; k <= 200; k += 22) gone.push_back(k);  // 4 moves to 15
+    for (int64_t k = 9; k <= 200; k += 22) gone.push_back(k);
+    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+    EXPECT_EQ(routines.loop, &StrikeLoops::multiFormBitmapLoop);
+}
+
+TEST_F(StrikeLoopBehaviour, MultiFormSingleClassAndFlush) {
+    const FamilySpec spec{0x3, 2, 40, 1, 200, 3};
+    bitmapOf(spec);
+    routines.loop = StrikeLoops::select();
+    routines.loop(5, 7);
+    StrikeLoops::flush(11);  // before a save: a single gathered class is struck
+    std::vector<int64_t> gone;
+    for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
+    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+    StrikeLoops::flush(11);  // nothing left to strike
+    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+    // One class of the previous prime when the next arrives: single-form from now on.
+    routines.loop(3, 7);
+    routines.loop(9, 11);
+    EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
+    for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
+    for (int64_t k = 9; k <= 200; k += 22) gone.push_back(k);
+    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+}
+
+TEST_F(StrikeLoopBehaviour, MultiFormHandsOverAboveOneHundredMillion) {
+    const FamilySpec spec{0x3, 2, 40, 1, 200, 3};
+    bitmapOf(spec);
+    routines.loop = StrikeLoops::select();
+    routines.loop(5, 7);
+    routines.loop(3, 7);
+    routines.loop(101, 100000007);
+    EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
+    std::vector<int64_t> gone{101};
+    for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
+    for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
+    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+    EXPECT_EQ(store.survivors, allBut(spec, gone).size());
+}
+
+TEST_F(StrikeLoopBehaviour, LongChainsGatherMoreThan99Classes) {
+    // BiTwin chain of 55 positions: up to 110 classes for one prime.
+    FamilySpec spec{0x3F, 2, 200, 1, 10000, 55};
+    bitmapOf(spec);
+    const std::vector<uint64_t> primes = FamilyOracle::oddPrimes(600);
+    sieve(spec, primes);
+    std::vector<int64_t> all;
+    for (int64_t k = 1; k <= 10000; k += 2) all.push_back(k);
+    EXPECT_EQ(survivorsInStore(), FamilyOracle::survivors(spec, all, primes));
+}
+
+TEST_F(StrikeLoopBehaviour, SparseArrayHandsOverToLookups) {
+    FamilySpec spec{0x1, 2, 40, 1, 1, 3};
+    std::vector<int64_t> values;
+    for (int i = 0; i < 400; ++i) values.push_back(1 + 512 * i);
+    spec.kmax = values.back();
+    setRun(spec, false);
+    fillStore(StoreKind::Array, values, 1);
+    // x = ln(400) * 204288 / (400 * 2p) falls below 3 between p = 499 and 521.
+    testing::internal::CaptureStdout();
+    routines.loop = StrikeLoops::select();
+    const StrikeLoop first = routines.loop;
+    routines.loop(2, 499);  // even: the class is 501 (mod 998)
+    const StrikeLoop afterFirst = routines.loop;
+    routines.loop(513, 521);
+    const StrikeLoop afterSecond = routines.loop;
+    routines.loop(1, 1009);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, &StrikeLoops::sparseArrayLoop);
+    EXPECT_EQ(afterFirst, &StrikeLoops::sparseArrayLoop);
+    EXPECT_EQ(afterSecond, &StrikeLoops::normalArrayLoop);
+    EXPECT_NE(shown.find("Using sparse array algorithm\n"), std::string::npos);
+    EXPECT_NE(shown.find("Switching from sparse array algorithm to normal array algorithm\n"),
+              std::string::npos);
+    std::vector<int64_t> kept;
+    for (int64_t v : values) {
+        bool gone = (v >= 501 && (v - 501) % 998 == 0) || (v >= 513 && (v - 513) % 1042 == 0) ||
+                    (v - 1) % 2018 == 0;
+        if (!gone) kept.push_back(v);
+    }
+    EXPECT_LT(kept.size(), values.size());
+    EXPECT_EQ(survivorsInStore(), kept);
+    EXPECT_EQ(store.survivors, kept.size());
+}
+
+TEST_F(StrikeLoopBehaviour, RemainingCriterionStopsTheRun) {
+    const FamilySpec spec{0x1, 2, 40, 1, 200, 3};
+    bitmapOf(spec);
+    runState = RunState::Sieving;
+    options.stopKind = StopKind::Remaining;
+    options.stopValue = 90;
+    StrikeLoops::singleFormBitmapLoop(1, 101);  // 1 and 203: one removal
+    EXPECT_EQ(runState.load(), RunState::Sieving);
+    StrikeLoops::singleFormBitmapLoop(3, 7);  // 3, 17, ...: 15 more
+    EXPECT_EQ(runState.load(), RunState::Stop);
+}
+
+TEST_F(StrikeLoopBehaviour, PacingGrowsTheQuantumWhenReportsComeTooFast) {
+    const FamilySpec spec{0x1, 2, 40, 1, 2000, 3};
+    bitmapOf(spec);
+    runValues.quantumStart = fakeNow;
+    runValues.workQuantum = 10;
+    testing::internal::CaptureStdout();
+    StrikeLoops::singleFormBitmapLoop(3, 7);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(runValues.workQuantum, 50u);  // dt = 0: five times
+    EXPECT_EQ(runValues.workCounter, 0u);
+    EXPECT_NE(shown.find("p=7 divides k=3"), std::string::npos) << shown;
+    // Nothing removed since that report: the counter backs off by 100 only.
+    runValues.workCounter = 1000;
+    StrikeLoops::singleFormBitmapLoop(3, 7);
+    EXPECT_EQ(runValues.workCounter, 1000u + 2000 / 14 + 100 - 100);
+}
+
+TEST_F(StrikeLoopBehaviour, EmptiedSubRangeIsToldOnce) {
+    const FamilySpec spec{0x1, 2, 40, 3, 3, 3};
+    bitmapOf(spec);
+    testing::internal::CaptureStdout();
+    StrikeLoops::singleFormBitmapLoop(3, 3);
+    StrikeLoops::singleFormBitmapLoop(3, 5);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(runValues.finished);
+    EXPECT_EQ(shown.find("**** All values removed in this range.\n"),
+              shown.rfind("**** All values removed in this range.\n"));
+    EXPECT_NE(shown.find("**** All values removed in this range.\n"), std::string::npos);
+}
+
+using StrikeLoopDeathTest = StrikeLoopBehaviour;
+
+TEST_F(StrikeLoopDeathTest, EmptiedMainRunSavesAndExitsWithThree) {
+    ScratchDirectory scratch(false);
+    const std::string out = (scratch.path() / "out.txt").string();
+    for (StoreKind kind : {StoreKind::Bitmap, StoreKind::Array, StoreKind::FastArray}) {
+        FamilySpec spec{0x1, 2, 40, 1, 1, 3};
+        setRun(spec, false);
+        options.outputFile = out;
+        fillStore(kind, {1}, 1);
+        params.sievedTo = 1;
+        params.typeLetter = 'T';
+        EXPECT_EXIT(
+            {
+                runState = RunState::Sieving;
+                routines.loop = StrikeLoops::select();
+                routines.loop(1, 23);
+                std::fprintf(stderr, "still running\n");
+            },
+            testing::ExitedWithCode(3), "^$")
+            << nameOf(kind);
+        ASSERT_TRUE(scratch.exists("out.txt"));
+        EXPECT_EQ(scratch.read("out.txt").substr(0, 3), "22:") << scratch.read("out.txt");
+        std::filesystem::remove(scratch.path() / "out.txt");
+    }
+}
