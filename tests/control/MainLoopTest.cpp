@@ -249,6 +249,34 @@ TEST_F(MainLoopTest, InteractiveNewSieveThenExit) {
     EXPECT_TRUE(runs[0].verify);
 }
 
+// Interactive answers that a rule refuses are asked for again.
+TEST_F(MainLoopTest, InteractiveRefusalsAskAgain) {
+    struct Case {
+        const char* typeText;  // from -t
+        const char* typed;
+        const char* shown;
+        int32_t fixedValue;
+    };
+    const Case cases[] = {
+        {"25", "0\n\nw\n\n0\n2\n\n500\n1\n100\n\n5\n",
+         "What type of sieve do you want to do ?\nThe available types of sieve are :\n\t0 : k.b^n+1\n", 500},
+        {"", "0\n\nw\ny\n0\n300000\n1000\n1\n100\n\n5\n",
+         "n = The maximum value for a primorial is 274579#.\nWhat are you thinking of? That has got about "
+         "119248 decimal digits!\n",
+         997},
+        {"", "0\n\nw\ny\n0\n1\n1000\n1\n100\n\n5\n", "n = Invalid number ; n = ", 997},
+    };
+    for (const Case& c : cases) {
+        MainLoop::resetDefaults();
+        runs.clear();
+        options.typeText = c.typeText;
+        std::string shown = runLoop(c.typed);
+        ASSERT_EQ(runs.size(), 1u) << shown;
+        EXPECT_EQ(runs[0].fixedValue, c.fixedValue);
+        EXPECT_TRUE(contains(shown, c.shown)) << shown;
+    }
+}
+
 TEST_F(MainLoopTest, ChainLengthChecks) {
     std::string shown = runLoop("0\n\nw\n\n11\n2\n\n500\n1\n100\nx\n2\n\n\n5\n");
     ASSERT_EQ(runs.size(), 1u) << shown;
