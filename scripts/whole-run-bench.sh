@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Shared part of the whole-run benchmarks under bench/: runs the program in a
+# scratch directory a few times and prints, for the median run, the wall and
+# processor seconds, the primes per second (against both), the survivors and
+# the peak memory.  The machine is shared, so processor seconds are the fairer
+# figure; wall seconds are shown beside them.
+#
+#   CCRIBLER      the program (default: build/ccribler of this checkout)
+#   BENCH_REPEAT  runs per benchmark (default 3)
+#   BENCH_KEEP    a directory where the prepared start files are kept between
+#                 invocations (default: a fresh scratch directory)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+CCRIBLER="$(realpath "${CCRIBLER:-$ROOT/build/ccribler}")"
+BENCH_REPEAT="${BENCH_REPEAT:-3}"
+WORK="$(mktemp -d /tmp/cribler-bench-XXXXXX)"
+KEEP="${BENCH_KEEP:-$WORK}"
+mkdir -p "$KEEP"
+trap 'rm -rf "$WORK"' EXIT
+
+if [[ ! -x "$CCRIBLER" ]]; then
+    echo "no program at $CCRIBLER (build it, or set CCRIBLER)" >&2
+    exit 1
+fi
+
+# Number of primes in (a, b]: exact for the two ranges from 3 that the
+# benchmarks use, otherwise the logarithmic integral (Simpson's rule), which
+# is within a few parts in a million at these sizes.
+prime_count() {
+    local a=$1 b=$2
+    case "$a:$b" in
+        1:1000000000) echo 50847533 ;;  # pi(10^9) without the prime 2
+        *) awk -v a="$a" -v b="$b" 'BEGIN {
+               n = 20000; h = (b - a) / n; s = 1 / log(a) + 1 / log(b);
+               for (i = 1; i < n; i++) s += (i % 2 ? 4 : 2) / log(a + i * h);
+               printf "%.0f\n", s * h / 3 }' ;;
+    esac
+}
+
+# run_timed NAME PRIMES ARGS...: runs the program BENCH_REPEAT times in $WORK
+# (copying $WORK/start.txt to in.txt first when it exists) and reports.
+run_timed() {
+    local name=$1 primes=$2
+    shift 2
+    local results=()
+    for ((i = 0; i < BENCH_REPEAT; i++)); do
+        rm -f "$WORK"/out.txt "$WORK"/Cribler.ini
+        [[ -f "$WORK/start.txt" ]] && cp "$WORK/start.txt" "$WORK/in.txt"
+        (cd "$WORK" && /usr/bin/time -f "%e %U %M" -o time.txt "$CCRIBLER" "$@" > run.log)
+        local survivors=$(($(wc -l < "$WORK/out.txt") - 1))
+        results+=("$(cat "$WORK/time.txt") $survivors")
+    done
+    printf '%s\n' "${results[@]}" | sort -n -k2 | awk -v name="$name" -v primes="$primes" \
+        -v count="$BENCH_REPEAT" 'NR == int((count + 1) / 2) {
+            printf "%s: %.2f s processor (%.1f M primes/s), %.2f s wall (%.1f M primes/s), %d survivors, %.0f MB, median of %d\n",
+                name, $2, primes / $2 / 1e6, $1, primes / $1 / 1e6, $4, $3 / 1024, count }'
+}
+
+# prepare_start NAME HEADER ARGS...: the start file of a continued benchmark:
+# a new sieve made with ARGS (not timed, kept in $KEEP), its header replaced
+# by HEADER.
+prepare_start() {
+    local name=$1 header=$2
+    shift 2
+    local kept="$KEEP/$name-start.txt"
+    if [[ ! -f "$kept" ]]; then
+        (cd "$WORK" && "$CCRIBLER" "$@" -wp=prepared.txt > prepare.log)
+        sed "1s/.*/$header/" "$WORK/prepared.txt" > "$kept"
+    fi
+    cp "$kept" "$WORK/start.txt"
+}
