@@ -1,6 +1,76 @@
-// Placeholder until the vector form lands: the portable form.
+// 2^-e mod p for moduli below 2^50 on AVX2 with fused multiply-add: four
+// double-precision lanes per register, four registers in lockstep.
+//
+// Residues are held as exact doubles.  A square x^2 splits exactly into
+// h + l (h rounded, l = fma(x, x, -h)); the quotient estimate q = round(h/p)
+// is off by less than one for p < 2^50, and h - q*p (one fma, exact because
+// the result is a small integer) plus l is x^2 - q*p exactly, in (-p, p).
+// Halving is x/2, plus p/2 when x/2 is not whole.  No Montgomery form and no
+// set-up division: 2^-1 is (p + 1)/2.
+#pragma GCC target("fma")
+
+#include <immintrin.h>
+
 #include "kernel/Pow2Batch.h"
 
 namespace Pow2Batch {
-void avx2(const uint64_t* p, uint64_t* out, size_t count, uint32_t e) { portable(p, out, count, e); }
+
+namespace {
+
+constexpr int Registers = 4;
+constexpr int Lanes = 4 * Registers;
+constexpr uint64_t LaneLimit = uint64_t{1} << 50;
+
+// Integers below 2^52 to and from doubles through the bits of 2^52.
+inline __m256d toDouble(__m256i v) {
+    const __m256d magic = _mm256_set1_pd(0x1p52);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, _mm256_castpd_si256(magic))), magic);
+}
+inline __m256i toInteger(__m256d v) {
+    const __m256d magic = _mm256_set1_pd(0x1p52);
+    return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(v, magic)), _mm256_castpd_si256(magic));
+}
+
+struct Lane {
+    __m256d p, inv, halfP, x;
+};
+
+inline __m256d square(const Lane& l) {
+    __m256d h = _mm256_mul_pd(l.x, l.x);
+    __m256d lo = _mm256_fmsub_pd(l.x, l.x, h);
+    __m256d q = _mm256_round_pd(_mm256_mul_pd(h, l.inv), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256d r = _mm256_add_pd(_mm256_fnmadd_pd(q, l.p, h), lo);
+    __m256d negative = _mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ);
+    return _mm256_add_pd(r, _mm256_and_pd(negative, l.p));
+}
+
+inline __m256d halve(const Lane& l) {
+    __m256d h = _mm256_mul_pd(l.x, _mm256_set1_pd(0.5));
+    __m256d odd = _mm256_cmp_pd(h, _mm256_floor_pd(h), _CMP_NEQ_OQ);
+    return _mm256_add_pd(h, _mm256_and_pd(odd, l.halfP));
+}
+
+void block(const uint64_t* p, uint64_t* out, uint32_t e) {
+    Lane lane[Registers];
+    for (int j = 0; j < Registers; ++j) {
+        lane[j].p = toDouble(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * j)));
+        lane[j].inv = _mm256_div_pd(_mm256_set1_pd(1.0), lane[j].p);
+        lane[j].halfP = _mm256_mul_pd(lane[j].p, _mm256_set1_pd(0.5));
+        lane[j].x = _mm256_add_pd(lane[j].halfP, _mm256_set1_pd(0.5));  // (p + 1)/2
+    }
+    for (int bit = 30 - __builtin_clz(e); bit >= 0; --bit) {
+        for (int j = 0; j < Registers; ++j) lane[j].x = square(lane[j]);
+        if ((e >> bit) & 1)
+            for (int j = 0; j < Registers; ++j) lane[j].x = halve(lane[j]);
+    }
+    for (int j = 0; j < Registers; ++j)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), toInteger(lane[j].x));
+}
+
+}  // namespace
+
+void avx2(const uint64_t* p, uint64_t* out, size_t count, uint32_t e) {
+    inBlocks<Lanes>(p, out, count, e, LaneLimit, block);
+}
+
 }  // namespace Pow2Batch

@@ -1,0 +1,99 @@
+// Residues per second of the kernel's powers of 2^-1 (n = 66,666, moduli
+// near 10^12 and near 2^50) on every processor path, the single-modulus and
+// six-modulus forms beside them, and mulMod throughput.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "catalogue/SieveParams.h"
+#include "control/Tables.h"
+#include "fixedn/PrimeSource.h"
+#include "kernel/ModKernel.h"
+#include "kernel/Montgomery.h"
+
+namespace {
+
+constexpr uint32_t Exponent = 66666;
+constexpr size_t Count = 3072;
+
+std::vector<uint64_t> modulesFrom(uint64_t start) {
+    Tables::build();
+    PrimeSource::init();
+    PrimeSource::start(static_cast<int64_t>(start), false);
+    std::vector<uint64_t> out(Count);
+    for (uint64_t& p : out) p = PrimeSource::next();
+    return out;
+}
+
+uint64_t startOf(int64_t which) { return which == 0 ? 1000000000000ULL : (uint64_t{1} << 50) - 1000000000ULL; }
+
+void setRate(benchmark::State& state, size_t perIteration) {
+    state.counters["residues/s"] = benchmark::Counter(static_cast<double>(perIteration) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
+}
+
+void InvPow2Single(benchmark::State& state) {
+    std::vector<uint64_t> p = modulesFrom(startOf(state.range(0)));
+    uint32_t mask = (1u << (31 - __builtin_clz(Exponent))) >> 1;
+    for (auto _ : state)
+        for (uint64_t q : p) benchmark::DoNotOptimize(ModKernel::invPow2(Exponent, mask, q));
+    setRate(state, Count);
+}
+BENCHMARK(InvPow2Single)->Arg(0)->Arg(1);
+
+void InvPow2Six(benchmark::State& state) {
+    std::vector<uint64_t> p = modulesFrom(startOf(state.range(0))), out(Count);
+    params.fixedValue = Exponent;
+    for (auto _ : state) {
+        for (size_t i = 0; i < Count; i += 6) ModKernel::invPow2Six(&p[i], &out[i]);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setRate(state, Count);
+}
+BENCHMARK(InvPow2Six)->Arg(0)->Arg(1);
+
+// Arguments: size class, path (0 portable, 1 AVX2, 2 AVX-512 IFMA).
+void InvPow2Many(benchmark::State& state) {
+    std::vector<uint64_t> p = modulesFrom(startOf(state.range(0))), out(Count);
+    if (!ModKernel::usePath(static_cast<KernelPath>(state.range(1)))) {
+        state.SkipWithError("processor path not available");
+        return;
+    }
+    for (auto _ : state) {
+        ModKernel::invPow2Many(p.data(), out.data(), Count, Exponent);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setRate(state, Count);
+    ModKernel::usePath(ModKernel::bestPath());
+}
+BENCHMARK(InvPow2Many)->ArgsProduct({{0, 1}, {0, 1, 2}});
+
+// Independent products, as the strike routines and verification issue them.
+void MulMod(benchmark::State& state) {
+    std::vector<uint64_t> p = modulesFrom(startOf(state.range(0)));
+    std::vector<int64_t> a(Count), b(Count);
+    for (size_t i = 0; i < Count; ++i) {
+        a[i] = static_cast<int64_t>(p[i] / 3 + i);
+        b[i] = static_cast<int64_t>(p[i] / 7 + 3 * i);
+    }
+    for (auto _ : state)
+        for (size_t i = 0; i < Count; ++i) benchmark::DoNotOptimize(ModKernel::mulMod(a[i], b[i], p[i]));
+    setRate(state, Count);
+}
+BENCHMARK(MulMod)->Arg(0)->Arg(1);
+
+// The Montgomery product of the powering loops, for comparison.
+void MontgomeryMul(benchmark::State& state) {
+    std::vector<uint64_t> p = modulesFrom(startOf(state.range(0)));
+    std::vector<Montgomery::Modulus> m;
+    for (uint64_t q : p) m.emplace_back(q);
+    for (auto _ : state)
+        for (size_t i = 0; i < Count; ++i) benchmark::DoNotOptimize(m[i].mul(p[i] / 3 + i, p[i] / 7 + i));
+    setRate(state, Count);
+}
+BENCHMARK(MontgomeryMul)->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
