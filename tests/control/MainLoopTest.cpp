@@ -3,8 +3,10 @@
 // user.  The conversations are replayed through standard input.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
 
+#include <thread>
 #include <vector>
 
 #include "ConsoleSession.h"
@@ -440,6 +442,12 @@ TEST_F(MainLoopTest, TesterAfterTheRun) {
 }
 
 TEST_F(MainLoopTest, LowestPriorityRunsUnderSchedIdleAndEndsWithTheRun) {
+    bool idleAllowed = false;
+    std::thread([&idleAllowed] {
+        sched_param none{};
+        idleAllowed = pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
+    }).join();
+    if (!idleAllowed) GTEST_SKIP() << "this system refuses SCHED_IDLE";
     static int policyInRun = -1;
     auto record = [](bool) { policyInRun = Priority::currentPolicy(); };
     Priority::runSieve(record, true, true);
