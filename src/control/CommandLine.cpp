@@ -84,8 +84,10 @@ void parseStopOption(std::string_view argument, ProgramOptions& settings) {
             break;
         }
         case 'r': {
-            // Tenths of a second; the largest sensible value keeps the cast defined.
-            const double tenths = std::min(decimalAfter(argument, 4) * 10.0, 1e18);
+            // Tenths of a second, truncated.  The small addition keeps a decimal such
+            // as 2.3, held in binary just below itself, from losing a tenth; the
+            // bound keeps the conversion defined.
+            const double tenths = std::min(std::floor(decimalAfter(argument, 4) * 10.0 + 1e-6), 1e18);
             settings.stopKind = StopKind::Rate;
             settings.stopValue = tenths < 1.0 ? 1 : static_cast<int64_t>(tenths);
             break;

@@ -70,6 +70,8 @@ const Case cases[] = {
     {{"-osr=0.25"}, &stop, "3:2"},
     {{"-osr=0.05"}, &stop, "3:1"},
     {{"-osr=2.5"}, &stop, "3:25"},
+    {{"-osr=2.3"}, &stop, "3:23"},  // 2.3 is held just below itself
+    {{"-osr=0.29"}, &stop, "3:2"},
     {{"-osr"}, &stop, "3:1"},
     {{"-osr=abc"}, &stop, "3:1"},
     {{"-osp=500"}, &stop, "1:1000"},
