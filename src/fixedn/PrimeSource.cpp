@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t SegmentBits = 131072;
 constexpr uint32_t SegmentWords = 4096;  // 32-bit words
-constexpr uint32_t SpareWords = 4;
+constexpr uint32_t SpareWords = 384;  // room for three strikes of a prime below 4096
 constexpr int64_t SegmentSpan = 262144;  // integers per segment
 constexpr uint32_t WindowsPerSegment = SegmentWords / 4;
 
@@ -167,26 +167,23 @@ void refillSegment() {
     fillFromPatterns();
     uint32_t* bits = segmentWords();
     uint32_t* working = gen.working.data();
-    for (int i = 0; i < GroupTwo; ++i) {
+    // The primes below 3972 strike four bits per loop step; the last step
+    // may overshoot into the spare words by up to three strikes, which the
+    // new offset then skips.
+    for (int i = 0; i < gen.quotientStart[QuotientRuns]; ++i) {
         uint32_t off = working[i] >> 16;
         uint32_t p = working[i] & 0xFFFF;
         do {
             clearBit(bits, off);
-            clearBit(bits, off + p);  // may overshoot into the spare words
-            off += 2 * p;
+            clearBit(bits, off + p);
+            clearBit(bits, off + 2 * p);
+            clearBit(bits, off + 3 * p);
+            off += 4 * p;
         } while (off < SegmentBits);
         off -= SegmentBits;
-        if (off >= p) off -= p;
+        off = off >= 2 * p ? off - 2 * p : off;
+        off = off >= p ? off - p : off;
         working[i] = (off << 16) | p;
-    }
-    for (int i = GroupTwo; i < gen.quotientStart[QuotientRuns]; ++i) {
-        uint32_t off = working[i] >> 16;
-        uint32_t p = working[i] & 0xFFFF;
-        do {
-            clearBit(bits, off);
-            off += p;
-        } while (off < SegmentBits);
-        working[i] = ((off - SegmentBits) << 16) | p;
     }
     for (uint32_t k = QuotientRuns + 1; k >= 2; --k)
         strikeWithQuotient(bits, working, gen.quotientStart[k - 1], gen.quotientStart[k - 2], k);
@@ -228,6 +225,8 @@ void activationCheck() {
         gen.extended[w + 1] = offsetFrom(gen.extended[w], firstBit);
 }
 
+// The window's values go into the list highest first, so the smallest is
+// the last entry.
 void readWindow() {
     gen.windowBase += 256;
     const uint64_t* words = gen.segment.data() + 2 * gen.windowIndex;
