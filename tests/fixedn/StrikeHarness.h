@@ -88,6 +88,7 @@ protected:
     static void fillStore(StoreKind kind, const std::vector<int64_t>& values, int64_t sievedTo) {
         const int64_t range = params.rangeMax - params.rangeMin;
         const uint32_t count = static_cast<uint32_t>(values.size());
+        params.sievedTo = kind == StoreKind::Array ? 1 : sievedTo;
         if (kind == StoreKind::Bitmap) {
             options.BitmapThreshold = range;
             CandidateStore::allocate(count, params.rangeMin, params.rangeMax, sievedTo);

@@ -131,14 +131,18 @@ TEST_F(StrikeLoopBehaviour, MultiFormHandsOverAboveOneHundredMillion) {
 }
 
 TEST_F(StrikeLoopBehaviour, LongChainsGatherMoreThan99Classes) {
-    // BiTwin chain of 55 positions: up to 110 classes for one prime.
-    FamilySpec spec{0x3F, 2, 200, 1, 10000, 55};
+    // BiTwin chain of 55 positions: 110 classes for each prime above 110.
+    FamilySpec spec{0x3F, 2, 200, 1, 20000, 55};
     bitmapOf(spec);
-    const std::vector<uint64_t> primes = FamilyOracle::oddPrimes(600);
+    std::vector<uint64_t> primes;
+    for (uint64_t p : FamilyOracle::oddPrimes(1300))
+        if (p > 1000) primes.push_back(p);
     sieve(spec, primes);
     std::vector<int64_t> all;
-    for (int64_t k = 1; k <= 10000; k += 2) all.push_back(k);
-    EXPECT_EQ(survivorsInStore(), FamilyOracle::survivors(spec, all, primes));
+    for (int64_t k = 1; k <= 20000; k += 2) all.push_back(k);
+    const std::vector<int64_t> expected = FamilyOracle::survivors(spec, all, primes);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(survivorsInStore(), expected);
 }
 
 TEST_F(StrikeLoopBehaviour, SparseArrayHandsOverToLookups) {
