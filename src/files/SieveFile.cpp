@@ -8,11 +8,13 @@
 // rename, so the sieve file itself never goes missing.
 #include "files/SieveFile.h"
 
+#include <bit>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <bit>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -311,20 +313,32 @@ bool keepBackup(const std::string& name) {
     if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
         // A backup that cannot be removed makes the link fail below.
     }
-    if (::link(name.c_str(), backup.c_str()) == 0) return true;
+    if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
     if (errno == ENOENT) return false;
     return std::rename(name.c_str(), backup.c_str()) == 0;
 }
 
+// A sieve file reached through a symbolic link is replaced where it lives,
+// so the link keeps pointing at it.
+std::string fileBehind(const std::string& name) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(name, error)) return name;
+    const std::filesystem::path target = std::filesystem::canonical(name, error);
+    return error ? name : target.string();
+}
+
 // The whole file anew: written aside, synced, then renamed over the old one.
-// A stale "name.saving" of a killed save is simply overwritten.
+// A stale "name.saving" of a killed save is removed first.
 bool replaceFile(const std::string& name, int64_t p) {
-    const std::string temporary = name + ".saving";
+    const std::string target = fileBehind(name);
+    const std::string temporary = target + ".saving";
+    ::unlink(temporary.c_str());
     RetryNotice notice;
     for (;;) {
         OutputFile out;
         out.open(temporary, false, name, notice);
-        out.copyModeFrom(name);
+        out.copyModeFrom(target);
         writeHeader(out, p);
         writeCandidates(out);
         if (out.finish(true)) break;
@@ -333,11 +347,11 @@ bool replaceFile(const std::string& name, int64_t p) {
         waitBeforeRetry();
     }
     const bool backedUp = options.TwoSaveFiles && keepBackup(name);
-    while (std::rename(temporary.c_str(), name.c_str()) != 0) {
+    while (std::rename(temporary.c_str(), target.c_str()) != 0) {
         notice.failed(name, errno);
         waitBeforeRetry();
     }
-    syncDirectoryOf(name);
+    syncDirectoryOf(target);
     return backedUp;
 }
 

@@ -360,4 +360,26 @@ TEST_F(SieveFileTest, StaleTemporaryFileIsReplaced) {
     EXPECT_FALSE(exists("t.txt.saving"));
 }
 
+TEST_F(SieveFileTest, SaveThroughASymbolicLinkKeepsTheLink) {
+    write("real.txt", "1:P:1:2:1\n3 100\n");
+    std::filesystem::create_symlink(path("real.txt"), path("link.txt"));
+    options.TwoSaveFiles = true;
+    ASSERT_TRUE(read("link.txt"));
+    params.typeLetter = 'P';
+    save("link.txt", false, 5);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.txt")));
+    EXPECT_EQ(contents("real.txt"), "4:P:1:2:1\n3 100\n");
+    EXPECT_EQ(contents("link.txt~"), "1:P:1:2:1\n3 100\n");
+}
+
+TEST_F(SieveFileTest, ReadOnlyStaleTemporaryFileIsNoObstacle) {
+    write("ro.txt", "1:P:1:2:1\n3 100\n");
+    write("ro.txt.saving", "stale");
+    std::filesystem::permissions(path("ro.txt.saving"), std::filesystem::perms::owner_read);
+    ASSERT_TRUE(read("ro.txt"));
+    params.typeLetter = 'P';
+    save("ro.txt", false, 5);
+    EXPECT_EQ(contents("ro.txt"), "4:P:1:2:1\n3 100\n");
+}
+
 }  // namespace
