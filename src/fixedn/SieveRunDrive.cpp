@@ -79,6 +79,9 @@ void drive(bool periodicSaves) {
     StrikeLoops::startRun();
     runValues.reportMask = 1u << 24;
     const uint32_t mask = runValues.reportMask;
+    // Every prime below `limit` is applied.  A limit taken from the root is
+    // inclusive: a prime equal to it is applied too, so a run cut at the root
+    // always ends on a prime above it, with the message that says so.
     uint32_t bucket = static_cast<uint32_t>(params.sievedTo) & mask;
     runValues.quantumStart = t0;
     runValues.workQuantum = 10000000;
@@ -86,6 +89,7 @@ void drive(bool periodicSaves) {
 
     SieveRunLimits::showDigitsMessage();
     SieveRunLimits::applyRootLimitAndTinyTest();
+    const int64_t limit = runValues.pLimitIsRoot ? params.pLimit + 1 : params.pLimit;
 
     Progress::resetRateWindow();
     SieveRunFeed::handedBack = 0;
@@ -93,7 +97,7 @@ void drive(bool periodicSaves) {
     ShowStatus("Initialising sieve...");
     chooseRoutines();
     ExponentMask = SieveRunLimits::exponentMask(static_cast<uint32_t>(params.fixedValue));
-    runValues.fetchLimit = params.pLimit;
+    runValues.fetchLimit = limit;
     PrimeSource::start(params.sievedTo, false);
     ShowStatus("Done.");
     ShowStatusF("%s Starting sieve %s", TimeOfDay(currentTime()).c_str(),
@@ -103,7 +107,7 @@ void drive(bool periodicSaves) {
     int64_t p = 0;
     for (;;) {
         p = SieveRunFeed::next();
-        if ((static_cast<uint32_t>(p) & mask) != bucket || !running() || p >= params.pLimit) {
+        if ((static_cast<uint32_t>(p) & mask) != bucket || !running() || p >= limit) {
             if (options.KQTEST) timer.tick();
             bucket = static_cast<uint32_t>(p) & mask;
             ShowSievedUpTo(p);
@@ -117,10 +121,10 @@ void drive(bool periodicSaves) {
                 now > runValues.periodStart + 3600 * options.stopValue)
                 runState = RunState::Stop;
             const bool saveDue = running() && periodicSaves && now > nextSave;
-            if (!running() || saveDue || p >= params.pLimit) {
+            if (!running() || saveDue || p >= limit) {
                 if (runValues.pLimitIsRoot && p > params.pLimit)
                     ShowStatus("#rSieve terminated : All remaining values yield prime numbers !!");
-                if (!(running() && p < params.pLimit)) break;
+                if (!(running() && p < limit)) break;
                 nextSave = now + saveInterval;
                 save(p, runValues.append);
             }

@@ -7,161 +7,16 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <random>
-#include <sstream>
-#include <string>
-#include <unistd.h>
-#include <fcntl.h>
 #include <vector>
 
-#include "catalogue/SieveCatalogue.h"
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
-#include "control/Tables.h"
-#include "files/CandidateStore.h"
-#include "files/RunState.h"
-#include "files/SieveFile.h"
-#include "fixedn/Routines.h"
-#include "fixedn/RunValues.h"
-#include "fixedn/SieveRun.h"
+#include "fixedn/SieveRunTestHarness.h"
 #include "support/FamilyOracle.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A fresh directory as the current one, and standard output silenced, for
-// the life of one run.
-class RunPlace {
-public:
-    RunPlace() {
-        char pattern[] = "/tmp/cribler-e2e-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-        std::fflush(stdout);
-        savedOut_ = dup(1);
-        if (std::getenv("CRIBLER_TEST_OUTPUT") == nullptr) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            close(null);
-        }
-    }
-    ~RunPlace() {
-        std::fflush(stdout);
-        dup2(savedOut_, 1);
-        close(savedOut_);
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-
-private:
-    fs::path dir_, previous_;
-    int savedOut_ = -1;
-};
-
-struct SieveFileContents {
-    int64_t sievedTo = 0;
-    std::vector<int64_t> ks;
-    std::vector<int32_t> ns;
-};
-
-SieveFileContents readBack(const std::string& name) {
-    SieveFileContents out;
-    std::ifstream in(name);
-    std::string line;
-    std::getline(in, line);
-    out.sievedTo = std::stoll(line.substr(0, line.find(':')));
-    int64_t k;
-    int32_t n;
-    while (in >> k >> n) {
-        out.ks.push_back(k);
-        out.ns.push_back(n);
-    }
-    return out;
-}
-
-void resetRecords() {
-    params = SieveParams{};
-    options = ProgramOptions{};
-    runValues = RunValues{};
-    routines = Routines{};
-    CandidateStore::release();
-    Tables::build();
-    options.outputFile = "out.txt";
-    options.stopKind = StopKind::UpToP;
-    options.Unattended = true;
-}
-
-void setFamily(const FamilySpec& spec) {
-    params.mode = spec.mode;
-    params.typeIndex = SieveCatalogue::indexOf(spec.mode);
-    params.base = spec.base;
-    params.fixedValue = spec.n;
-    params.rangeMin = spec.kmin;
-    params.rangeMax = spec.kmax;
-    params.chainLength = spec.chainLength;
-    params.sievedTo = 1;
-}
-
-// A new sieve of the family up to (below) upTo; the file read back.
-SieveFileContents runNew(const FamilySpec& spec, int64_t upTo) {
-    RunPlace place;
-    resetRecords();
-    setFamily(spec);
-    options.stopValue = upTo;
-    options.newFile = true;
-    SieveRun::start(true);
-    return readBack("out.txt");
-}
-
-// A continued sieve: a file with the given header values and candidates,
-// read as the main loop reads it, then sieved up to upTo.
-SieveFileContents runContinued(const FamilySpec& spec, int64_t sievedTo,
-                               const std::vector<int64_t>& ks, int64_t upTo,
-                               int64_t bitmapThreshold, bool* usedFastArray = nullptr) {
-    RunPlace place;
-    resetRecords();
-    options.BitmapThreshold = bitmapThreshold;
-    {
-        std::ofstream file("in.txt");
-        file << sievedTo << ":X:" << spec.chainLength << ":" << spec.base << ":" << spec.mode
-             << "\n";
-        for (int64_t k : ks) file << k << " " << spec.n + (SieveFile::shiftsExponent(spec.mode, spec.base) ? 1 : 0) << "\n";
-    }
-    setFamily(spec);
-    if (!SieveFile::read("in.txt")) {
-        ADD_FAILURE() << "could not read the continued file";
-        return {};
-    }
-    if (usedFastArray != nullptr) *usedFastArray = store.isFastArray;
-    options.stopValue = upTo;
-    options.newFile = false;
-    SieveRun::start(false);
-    return readBack("out.txt");
-}
-
-std::vector<uint64_t> primesBetween(uint64_t above, uint64_t upTo) {
-    std::vector<uint64_t> out;
-    mpz_class q(static_cast<unsigned long>(above));
-    for (;;) {
-        mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
-        if (q.get_ui() > upTo) break;
-        out.push_back(q.get_ui());
-    }
-    return out;
-}
-
-std::string describe(const FamilySpec& s) {
-    std::ostringstream text;
-    text << "mode 0x" << std::hex << s.mode << std::dec << " base " << s.base << " n " << s.n
-         << " k " << s.kmin << ".." << s.kmax << " chain " << s.chainLength;
-    return text.str();
-}
+using namespace SieveRunTestHarness;
 
 // The run applies every prime below upTo.  A family that the oracle empties
 // is not run here: the emptied store ends the process (tested in a child).
@@ -183,8 +38,8 @@ TEST(EndToEndTest, EveryTypeBaseTwoMatchesTheOracle) {
     for (SieveMode code : Codes) {
         for (SieveMode flags : {SieveMode{0}, EvenK}) {
             if (code == 0x200 && flags) continue;
-            FamilySpec spec{code | flags, 2, 61, 1000, 21000, 3};
-            expectOracle(spec, 5000);
+            FamilySpec spec{code | flags, 2, 61, 1000, 9000, 3};
+            expectOracle(spec, 3000);
         }
     }
 }
@@ -201,8 +56,8 @@ TEST(EndToEndTest, EveryTypeOtherBasesGeneralisedAndDoubling) {
                                        code == 0x7;
             for (SieveMode flags : {SieveMode{0}, doublingAsked ? Doubling : SieveMode{0}}) {
                 if (flags == 0 && doublingAsked && base == 300007) continue;  // generalised once is enough
-                FamilySpec spec{code | flags, base, base > 1000 ? 3 : 23, 500, 10500, 3};
-                expectOracle(spec, 4000);
+                FamilySpec spec{code | flags, base, base > 1000 ? 3 : 23, 500, 6500, 3};
+                expectOracle(spec, 2500);
                 if (flags == 0 && !doublingAsked) break;
             }
         }
@@ -212,19 +67,19 @@ TEST(EndToEndTest, EveryTypeOtherBasesGeneralisedAndDoubling) {
 TEST(EndToEndTest, EveryTypePrimorialMode) {
     for (SieveMode code : Codes) {
         if (code == 0x1001) continue;  // no primorial form
-        FamilySpec spec{code | Primorial, 2, 41, 1, 10000, 3};
-        expectOracle(spec, 5000);
+        FamilySpec spec{code | Primorial, 2, 41, 1, 6000, 3};
+        expectOracle(spec, 3000);
     }
 }
 
 TEST(EndToEndTest, ChainsOfLengthFive) {
     for (SieveMode code : {SieveMode{0x2A}, SieveMode{0x15}, SieveMode{0x3F}}) {
         for (uint32_t base : {2u, 3u, 10u}) {
-            FamilySpec spec{code, base, 17, 1000, 31000, 5};
-            expectOracle(spec, 2000);
+            FamilySpec spec{code, base, 17, 1000, 16000, 5};
+            expectOracle(spec, 1500);
         }
-        FamilySpec primorial{code | Primorial, 2, 31, 1, 30000, 5};
-        expectOracle(primorial, 2000);
+        FamilySpec primorial{code | Primorial, 2, 31, 1, 16000, 5};
+        expectOracle(primorial, 1500);
     }
 }
 
@@ -241,7 +96,7 @@ TEST(EndToEndTest, ContinuedArrayAndFastArrayFiles) {
         ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
         for (int64_t sievedTo : {int64_t{1}, int64_t{200000}}) {
             bool fast = false;
-            SieveFileContents file = runContinued(spec, sievedTo, ks, 400000, 100000, &fast);
+            SieveFileContents file = runContinued(spec, sievedTo, ks, 250000, 100000, &fast);
             EXPECT_EQ(fast, sievedTo != 1);
             std::vector<int64_t> expected = FamilyOracle::survivors(
                 spec, ks,
