@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "FilesFixture.h"
@@ -172,6 +175,56 @@ TEST_F(StoreTest, ReleaseLeavesNoStore) {
     EXPECT_FALSE(store.isBitmap);
     EXPECT_EQ(store.tail, &store.head);
     EXPECT_EQ(store.survivors, 0u);
+}
+
+// What allocate prints and returns in a child whose address space is capped
+// at 2 GB.
+std::string allocateUnderCap(uint32_t count, bool& ok) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        const rlimit cap{rlim_t{2} << 30, rlim_t{2} << 30};
+        setrlimit(RLIMIT_AS, &cap);
+        _exit(CandidateStore::allocate(count, 0, 1000000000000, 1000000000000000) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return text;
+}
+
+TEST_F(StoreTest, FailedAllocationsFallBackOrSaySo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
+#endif
+    options.BitmapThreshold = 100000000000;  // a fastarray budget of 12.5 GB
+    params.varLetter = 'k';
+    bool ok = false;
+    // 100 million values: an 8 GiB fastarray fails, an 800 MB array fits.
+    EXPECT_EQ(allocateUnderCap(100000000, ok),
+              "The file contains 100000000 k's - using fastarray: allocating 8192.0Mb of RAM...\n"
+              "...failed: trying to use array...\n"
+              "The file contains 100000000 k's - using array: allocating 762.9Mb of RAM...\n"
+              "...succeeded\n");
+    EXPECT_TRUE(ok);
+    // 400 million: a modulo table of the whole budget fails, and the 3.2 GB array too.
+    EXPECT_EQ(allocateUnderCap(400000000, ok),
+              "The file contains 400000000 k's - using fastarray: allocating 11920.9Mb of RAM...\n"
+              "...failed: trying to use array...\n"
+              "The file contains 400000000 k's - using array: allocating 3051.8Mb of RAM...\n"
+              "...failed - you will have to split the file up.\n"
+              "(If I just created the file it will be called CRIBTEMP.TMP)\n");
+    EXPECT_FALSE(ok);
 }
 
 }  // namespace
