@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "kernel/InverseTable.h"
 #include "kernel/ResidueBlock.h"
 
 namespace {
@@ -84,21 +85,37 @@ TEST(ResidueBlockTest, CompositeModuliGiveTheirOwnInverse) {
     for (int i = 0; i < 2; ++i) EXPECT_EQ(r[i], gmpPowMod(2, -66666, m[i]));
 }
 
-TEST(ResidueBlockTest, GeneralBaseWithAndWithoutTable) {
-    for (uint32_t base : {3u, 10u, 12u, 255255u, 300007u}) {
-        std::vector<uint32_t> table(base);
-        for (uint32_t x = 1; x < base; ++x) {
+TEST(ResidueBlockTest, InverseTableHoldsNegatedInverses) {
+    for (uint32_t base : {3u, 10u, 12u, 255255u}) {
+        ASSERT_TRUE(InverseTable::build(base));
+        const std::vector<uint32_t>& t = InverseTable::entries();
+        ASSERT_EQ(t.size(), base);
+        EXPECT_EQ(t[0], 0u);
+        EXPECT_EQ(t[1], base - 1);
+        for (uint32_t x = 2; x < base; x += (base > 1000 ? 997 : 1)) {
             mpz_class inv, xb(x), mb(base);
-            table[x] = mpz_invert(inv.get_mpz_t(), xb.get_mpz_t(), mb.get_mpz_t())
-                           ? static_cast<uint32_t>((base - inv.get_ui()) % base)
-                           : 0;
+            const uint32_t want = mpz_invert(inv.get_mpz_t(), xb.get_mpz_t(), mb.get_mpz_t())
+                                      ? static_cast<uint32_t>((base - inv.get_ui()) % base)
+                                      : 0;
+            ASSERT_EQ(t[x], want) << base << " " << x;
         }
-        for (uint64_t start : {2ull, 1000003ull, 1000000000000ull}) {
+    }
+    EXPECT_FALSE(InverseTable::build(255256));
+    EXPECT_TRUE(InverseTable::entries().empty());
+}
+
+TEST(ResidueBlockTest, GeneralBaseWithAndWithoutTable) {
+    // The closed form from the table up to 2^63 div b, the Fermat power above
+    // it and without a table: the same residues.
+    for (uint32_t base : {3u, 10u, 12u, 255255u, 300007u}) {
+        const bool tabled = InverseTable::build(base);
+        const uint32_t* table = tabled ? InverseTable::entries().data() : nullptr;
+        const uint64_t limit = InverseTable::tableLimit(base);
+        for (uint64_t start : {uint64_t{2}, uint64_t{1000003}, uint64_t{1000000000000}, limit - 300}) {
             std::vector<uint64_t> p = primesFrom(start, 20), r(20), binv(20);
             for (uint32_t n : {1u, 2u, 1000u, 33333u}) {
-                for (const uint32_t* t : {static_cast<const uint32_t*>(nullptr), static_cast<const uint32_t*>(table.data())}) {
-                    ResidueBlock::baseInverse(p.data(), r.data(), binv.data(), 20, base, n, t,
-                                              (1ull << 63) / base);
+                for (const uint32_t* t : {static_cast<const uint32_t*>(nullptr), table}) {
+                    ResidueBlock::baseInverse(p.data(), r.data(), binv.data(), 20, base, n, t, limit);
                     for (int i = 0; i < 20; ++i) {
                         ASSERT_EQ(binv[i], gmpPowMod(base, -1, p[i])) << base << " " << p[i];
                         ASSERT_EQ(r[i], gmpPowMod(base, -static_cast<long>(n), p[i]));
