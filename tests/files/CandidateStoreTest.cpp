@@ -5,8 +5,6 @@
 
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "FilesFixture.h"
@@ -180,27 +178,15 @@ TEST_F(StoreTest, ReleaseLeavesNoStore) {
 // What allocate prints and returns in a child whose address space is capped
 // at 2 GB.
 std::string allocateUnderCap(uint32_t count, bool& ok) {
-    int out[2];
-    if (pipe(out) != 0) return "no pipe";
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const Child child = startChild([count] {
         const rlimit cap{rlim_t{2} << 30, rlim_t{2} << 30};
         setrlimit(RLIMIT_AS, &cap);
         _exit(CandidateStore::allocate(count, 0, 1000000000000, 1000000000000000) ? 0 : 1);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[1024];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return text;
+    });
+    int exitCode = -1;
+    const std::string printed = finishChild(child, false, &exitCode);
+    ok = exitCode == 0;
+    return printed;
 }
 
 TEST_F(StoreTest, FailedAllocationsFallBackOrSaySo) {

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "catalogue/SieveParams.h"
 #include "control/ProgramOptions.h"
@@ -18,6 +23,45 @@
 #include "files/Progress.h"
 #include "files/RunState.h"
 #include "fixedn/RunValues.h"
+
+// A child process whose standard output (unbuffered, as in the program) goes
+// into a pipe that the test reads when the child has ended.
+struct Child {
+    pid_t pid = -1;
+    int output = -1;
+};
+
+inline Child startChild(const std::function<void()>& body) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        body();
+        _exit(0);
+    }
+    close(out[1]);
+    return {pid, out[0]};
+}
+
+// Ends the child (killing it first when asked) and returns what it printed;
+// its exit code goes to *exitCode (-1 when it did not exit by itself).
+inline std::string finishChild(Child child, bool killFirst, int* exitCode = nullptr) {
+    if (killFirst) kill(child.pid, SIGKILL);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(child.output, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(child.output);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    if (exitCode != nullptr) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return text;
+}
 
 class FilesFixture : public testing::Test {
 protected:

@@ -34,7 +34,7 @@ protected:
         store.survivors = (bits + 1) / 2;
     }
 
-    // Version b of the store: version 1 has every third candidate struck.
+    // Version 1 of the store has every third candidate struck, version 0 not.
     static void makeVersion(int version, uint32_t bits) {
         for (uint32_t i = 0; i < bits; i += 6) {
             if (version == 1) CandidateStore::clearBit(i);
@@ -53,30 +53,6 @@ protected:
         testing::internal::CaptureStdout();
         SieveFile::save(path(name), false, p);
         testing::internal::GetCapturedStdout();
-    }
-
-    // Runs body in a child whose standard output goes to the pipe `out`.
-    static pid_t spawn(int out[2], void (*body)(const std::string&), const std::string& argument) {
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            std::setvbuf(stdout, nullptr, _IONBF, 0);  // as the program runs
-            body(argument);
-            _exit(0);
-        }
-        close(out[1]);
-        return pid;
-    }
-
-    static std::string drain(int fd) {
-        std::string text;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-        close(fd);
-        return text;
     }
 };
 
@@ -124,13 +100,6 @@ TEST_F(SaveCrashTest, KilledSaveLeavesTheOldOrTheNewFile) {
     EXPECT_EQ(completeOld + completeNew, 20);
 }
 
-void saveUnderSizeLimit(const std::string& name) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{100000, 100000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    SieveFile::save(name, false, 2001);
-}
-
 TEST_F(SaveCrashTest, FullDiskKeepsTheOldFileAndTellsTheUser) {
     buildStore(KillBits);
     quietSave("full.txt", 1001);
@@ -138,13 +107,14 @@ TEST_F(SaveCrashTest, FullDiskKeepsTheOldFileAndTellsTheUser) {
     ASSERT_GT(old.size(), 100000u);
     makeVersion(1, KillBits);
 
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = spawn(out, saveUnderSizeLimit, path("full.txt"));
+    const Child child = startChild([name = path("full.txt")] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SieveFile::save(name, false, 2001);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    const std::string printed = drain(out[0]);
+    const std::string printed = finishChild(child, true);
     EXPECT_EQ(contents("full.txt"), old);
     const std::string notice = "Cannot write the file " + path("full.txt") + ": File too large";
     const auto first = printed.find(notice);
@@ -152,22 +122,15 @@ TEST_F(SaveCrashTest, FullDiskKeepsTheOldFileAndTellsTheUser) {
     EXPECT_EQ(printed.find(notice, first + 1), std::string::npos) << "repeated within a minute";
 }
 
-void saveInto(const std::string& name) {
-    SieveFile::save(name, false, 11);
-}
-
 TEST_F(SaveCrashTest, UnwritableOutputIsRetriedUntilItCanBeWritten) {
     buildStore(10);
     const std::string name = path("later/out.txt");
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = spawn(out, saveInto, name);
+    const Child child = startChild([name] { SieveFile::save(name, false, 11); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(mkdir(path("later").c_str(), 0777), 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const std::string printed = drain(out[0]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int exitCode = -1;
+    const std::string printed = finishChild(child, false, &exitCode);
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(contents("later/out.txt"), "10:P:1:2:1\n1 1000\n3 1000\n5 1000\n7 1000\n9 1000\n");
     const std::string notice = "Cannot write the file " + name +
                                ": No such file or directory - trying again every 10 ms...\n";
