@@ -1,5 +1,5 @@
 // Reading and writing sieve files.  The reader streams the file twice through
-// a 1024-byte line buffer: the first pass finds the header, the count and the
+// a 1024-byte line buffer (LineReader): the first pass finds the header, the count and the
 // range, which choose the store; the second fills it.  Memory is the store
 // and nothing else.  The writer streams the survivors into "name.saving" in
 // the same directory, syncs it and renames it over the sieve file, so a kill
@@ -22,6 +22,7 @@
 #include "catalogue/SieveParams.h"
 #include "control/ProgramOptions.h"
 #include "files/CandidateStore.h"
+#include "files/LineReader.h"
 #include "files/OutputFile.h"
 #include "files/Progress.h"
 #include "files/SieveLines.h"
@@ -37,22 +38,6 @@ bool shiftsExponent(SieveMode mode, uint32_t base) {
 namespace {
 
 // ---- Reading -------------------------------------------------------------
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using InputFile = std::unique_ptr<std::FILE, FileCloser>;
-
-constexpr std::size_t LineBuffer = 1024;
-constexpr std::size_t StreamBuffer = std::size_t{1} << 20;
-
-// Lines of at most 1022 characters; a longer line comes out in pieces.
-bool nextLine(std::FILE* file, char* line) {
-    if (std::fgets(line, LineBuffer, file) == nullptr) return false;
-    const std::size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
-    return true;
-}
 
 enum class LineKind { Other, Candidate, Bad };
 
@@ -139,12 +124,11 @@ struct FirstPass {
     uint64_t count = 0;
 };
 
-bool countCandidates(std::FILE* file, FirstPass& pass) {
-    char line[LineBuffer];
+bool countCandidates(LineReader& file, FirstPass& pass) {
     bool announced = false;
     bool rangeSet = false;
     int64_t previous = 0;
-    while (nextLine(file, line)) {
+    while (char* line = file.next()) {
         int64_t value = 0;
         int32_t fixed = 0;
         switch (candidateOf(line, SieveCatalogue::isFixedK(params.mode), value, fixed)) {
@@ -177,13 +161,12 @@ bool countCandidates(std::FILE* file, FirstPass& pass) {
 
 // The second pass must see exactly what the first saw; a file changed in
 // between could otherwise overrun the store.
-bool fillStore(std::FILE* file, uint32_t count) {
-    char line[LineBuffer];
+bool fillStore(LineReader& file, uint32_t count) {
     uint32_t added = 0;
     int64_t previous = -1;
     bool intact = true;
     const bool fixedK = SieveCatalogue::isFixedK(params.mode);
-    while (intact && nextLine(file, line)) {
+    while (char* line = file.next()) {
         int64_t value = 0;
         int32_t fixed = 0;
         const LineKind kind = candidateOf(line, fixedK, value, fixed);
@@ -196,20 +179,13 @@ bool fillStore(std::FILE* file, uint32_t count) {
         previous = value;
         ++added;
     }
-    if (!intact || added != count || std::ferror(file)) {
+    if (!intact || added != count || file.failed()) {
         ShowStatus("The input file changed while it was being read!");
         CandidateStore::release();
         return false;
     }
     store.survivors = store.entryCount = added;
     return true;
-}
-
-InputFile openInput(const std::string& name) {
-    InputFile file(std::fopen(name.c_str(), "r"));
-    if (!file) file.reset(std::fopen((name + "~").c_str(), "r"));
-    if (file) std::setvbuf(file.get(), nullptr, _IOFBF, StreamBuffer);
-    return file;
 }
 
 // ---- Writing -------------------------------------------------------------
@@ -378,15 +354,15 @@ void appendToFile(const std::string& name) {
 bool read(const std::string& name) {
     params.base = 0;
     params.mode = 1;
-    InputFile file = openInput(name);
-    if (!file) {
+    LineReader file;
+    if (!file.open(name) && !file.open(name + "~")) {
         ShowStatus("#mCannot open the input file");
         return false;
     }
     params.sievedTo = 1;
     params.kIsProduct = false;
     FirstPass pass;
-    if (!countCandidates(file.get(), pass)) return false;
+    if (!countCandidates(file, pass)) return false;
     if (pass.count == 0) {
         ShowStatusF("#oThe file is empty - there are no %c's to sieve", params.varLetter);
         return false;
@@ -394,9 +370,8 @@ bool read(const std::string& name) {
     const auto count = static_cast<uint32_t>(pass.count);
     if (!CandidateStore::allocate(count, params.rangeMin, params.rangeMax, params.sievedTo))
         return false;
-    std::rewind(file.get());
-    if (!fillStore(file.get(), count)) return false;
-    file.reset();
+    file.rewind();
+    if (!fillStore(file, count)) return false;
     if (shiftsExponent(params.mode, params.base)) params.fixedValue -= 1;
     ShowStatusF("#l%" PRId64, params.rangeMin);
     ShowStatusF("#k%" PRId64, params.rangeMax);

@@ -3,12 +3,12 @@
 // overflow, which the C scanner leaves undefined.
 #include "files/SieveLines.h"
 
-#include <cctype>
 #include <limits>
 
 namespace SieveLines {
 namespace {
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The blanks of the C locale, without a locale lookup per character.
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 enum class Number { Missing, Read, TooLarge };

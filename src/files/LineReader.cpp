@@ -1,0 +1,63 @@
+// A line that ends inside the buffer is terminated in place (its newline
+// becomes the NUL); a piece without a newline, which needs its next byte, is
+// copied out.  The buffer is topped up whenever less than one piece is left.
+#include "files/LineReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t BufferSize = std::size_t{1} << 20;
+}
+
+LineReader::~LineReader() {
+    if (fd >= 0) ::close(fd);
+}
+
+bool LineReader::open(const std::string& name) {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    buffer.resize(BufferSize);
+    rewind();
+    return true;
+}
+
+void LineReader::rewind() {
+    if (::lseek(fd, 0, SEEK_SET) != 0) error = true;
+    begin = end = 0;
+    atEnd = false;
+}
+
+void LineReader::refill() {
+    std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+    end -= begin;
+    begin = 0;
+    while (!atEnd && end < buffer.size()) {
+        const ssize_t got = ::read(fd, buffer.data() + end, buffer.size() - end);
+        if (got > 0) {
+            end += static_cast<std::size_t>(got);
+        } else if (got == 0 || errno != EINTR) {
+            atEnd = true;
+            error = error || got < 0;
+        }
+    }
+}
+
+char* LineReader::next() {
+    if (end - begin <= MaxPiece && !atEnd) refill();
+    if (begin == end) return nullptr;
+    char* start = buffer.data() + begin;
+    const std::size_t look = std::min(end - begin, MaxPiece);
+    if (auto* newline = static_cast<char*>(std::memchr(start, '\n', look))) {
+        *newline = '\0';
+        begin += static_cast<std::size_t>(newline - start) + 1;
+        return start;
+    }
+    std::memcpy(piece, start, look);
+    piece[look] = '\0';
+    begin += look;
+    return piece;
+}
