@@ -1,7 +1,7 @@
-// Reading and writing sieve files.  The reader streams the file twice through
-// a 1024-byte line buffer (LineReader): the first pass finds the header, the count and the
-// range, which choose the store; the second fills it.  Memory is the store
-// and nothing else.  The writer streams the survivors into "name.saving" in
+// Reading and writing sieve files.  The reader streams the file twice, in
+// lines of at most 1023 characters (LineReader): the first pass finds the
+// header, the count and the range, which choose the store; the second fills
+// it.  Memory is the store and one buffer.  The writer streams the survivors into "name.saving" in
 // the same directory, syncs it and renames it over the sieve file, so a kill
 // or a full disk during a save leaves the previous save in place; the backup
 // "name~" is a second link to the previous contents, made just before the
@@ -15,7 +15,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <unistd.h>
 
 #include "catalogue/SieveCatalogue.h"
