@@ -100,4 +100,17 @@ TEST(StartupProcess, InvalidOptionStillStartsTheMainLoop) {
     EXPECT_EQ(finished.output.rfind(" : Invalid option\nUsage :\n", 0), 0u) << finished.output;
     EXPECT_EQ(directory.read("Cribler.ini"), defaultIni());
 }
+TEST(StartupProcess, BreakAtTheMainMenuIsHarmless) {
+    // The break handlers are in place from the start: a Ctrl-C outside a sieve
+    // run changes nothing, and the program still ends normally.
+    ScratchDirectory directory(false);
+    ProgramProcess::Session session(directory, {});
+    ASSERT_TRUE(session.waitFor("Please, enter your choice")) << session.finish().output;
+    session.signal(SIGINT);
+    session.signal(SIGTERM);
+    session.type(ExitChoice);
+    const Finished& finished = session.finish();
+    EXPECT_EQ(finished.status, 0) << finished.output;
+    EXPECT_EQ(directory.read("Cribler.ini"), defaultIni());
+}
 }  // namespace
