@@ -30,6 +30,10 @@ void init();
 void start(int64_t s, bool withExtended);
 // The next prime (never 2).
 inline uint64_t next();
+// Chooses the build of the segment steps: the AVX2/BMI2 one when wide is
+// true and the processor runs it (the choice init makes), else the portable
+// one.  Returns whether the wide build is in use.  For tests and benchmarks.
+bool useWideSteps(bool wide);
 
 namespace Window {
 // Values of the current 128-bit window still to hand out, in descending

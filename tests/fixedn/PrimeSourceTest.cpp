@@ -42,25 +42,36 @@ std::vector<uint64_t> take(int64_t s, bool withExtended, uint64_t hi) {
     return out;
 }
 
-class PrimeSourceTest : public ::testing::Test {
+// Every test runs on both builds of the segment steps (portable, AVX2/BMI2).
+class PrimeSourceTest : public ::testing::TestWithParam<bool> {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         Tables::build();
         PrimeSource::init();
+        if (PrimeSource::useWideSteps(GetParam()) != GetParam()) GTEST_SKIP() << "processor lacks AVX2/BMI2";
     }
+    void TearDown() override { PrimeSource::useWideSteps(true); }
 };
 
-TEST_F(PrimeSourceTest, FromZeroGivesThePrimesFromThree) {
+INSTANTIATE_TEST_SUITE_P(Steps, PrimeSourceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
+
+TEST_P(PrimeSourceTest, FromZeroGivesThePrimesFromThree) {
     PrimeSource::start(0, false);
     uint64_t first[] = {3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67};
     for (uint64_t expected : first) EXPECT_EQ(PrimeSource::next(), expected);
     EXPECT_EQ(take(0, false, 1000000), plainSieve(0, 1000000));
     EXPECT_EQ(take(0, false, 1000000).size(), 78497u);
+    // pi(10^8) - 1 over 381 segments: every strike plan has wrapped many times.
+    PrimeSource::start(0, false);
+    size_t count = 0;
+    while (PrimeSource::next() < 100000000) ++count;
+    EXPECT_EQ(count, 5761454u);
     EXPECT_EQ(take(1, false, 100).front(), 3u);
     EXPECT_EQ(take(2, false, 100).front(), 3u);
 }
 
-TEST_F(PrimeSourceTest, StartAtAPrimeGivesTheNextOne) {
+TEST_P(PrimeSourceTest, StartAtAPrimeGivesTheNextOne) {
     mpz_t v;
     mpz_init(v);
     for (int64_t s : {int64_t{37}, int64_t{3}, int64_t{61}, int64_t{109873}, int64_t{262139},
@@ -75,7 +86,7 @@ TEST_F(PrimeSourceTest, StartAtAPrimeGivesTheNextOne) {
     EXPECT_EQ(PrimeSource::next(), 41u);
 }
 
-TEST_F(PrimeSourceTest, CrossesSegmentBoundariesWithoutGapsOrRepeats) {
+TEST_P(PrimeSourceTest, CrossesSegmentBoundariesWithoutGapsOrRepeats) {
     for (int64_t boundary : {int64_t{262144}, int64_t{3} * 262144, int64_t{1000} * 262144,
                              int64_t{38146} * 262144}) {
         for (int64_t s : {boundary - 1, boundary - 2, boundary - 300, boundary}) {
@@ -87,7 +98,7 @@ TEST_F(PrimeSourceTest, CrossesSegmentBoundariesWithoutGapsOrRepeats) {
     EXPECT_EQ(PrimeSource::next(), 262147u);
 }
 
-TEST_F(PrimeSourceTest, WithoutTheExtendedListSmallFactorFreeCompositesComeOut) {
+TEST_P(PrimeSourceTest, WithoutTheExtendedListSmallFactorFreeCompositesComeOut) {
     const uint64_t square = 109883ULL * 109883ULL;
     EXPECT_EQ(SmallPrimeSquare, 12072076129ULL);
     std::vector<uint64_t> got = take(static_cast<int64_t>(square) - 2000000, false, square + 2000000);
@@ -101,21 +112,21 @@ TEST_F(PrimeSourceTest, WithoutTheExtendedListSmallFactorFreeCompositesComeOut) 
     EXPECT_EQ(got, plainSieve(square - 2000000, square + 2000000, 109873));
 }
 
-TEST_F(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
+TEST_P(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
     for (uint64_t lo : {uint64_t{10000000000}, uint64_t{12074273689} - 1000000, uint64_t{240000000000000}}) {
         uint64_t hi = lo + 3000000;
         EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi)) << lo;
     }
 }
 
-TEST_F(PrimeSourceTest, ActivationFollowsTheSieveAcrossTheBound) {
+TEST_P(PrimeSourceTest, ActivationFollowsTheSieveAcrossTheBound) {
     // Start below the first activation bound and run across it: the list
     // switches on by itself and composites never appear.
     uint64_t lo = 12071976129ULL - 1500000, hi = 12074273689ULL + 1500000;
     EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi));
 }
 
-TEST_F(PrimeSourceTest, AStartWithoutTheListSwitchesItOff) {
+TEST_P(PrimeSourceTest, AStartWithoutTheListSwitchesItOff) {
     const uint64_t square = 109883ULL * 109883ULL;
     PrimeSource::start(static_cast<int64_t>(square) - 10, true);
     EXPECT_GT(PrimeSource::next(), square);
