@@ -39,15 +39,17 @@ struct Workload {
 // Dense: every odd k up to 2e7: a bitmap.
 const Workload workloads[] = {{"array", 1000000000, 97}, {"bitmap", 1, 2}};
 
-std::string directory() {
-    static std::string made = [] {
+// Kept for the whole run (never destroyed, so the exit handler can use it).
+const std::string& directory() {
+    static const std::string* made = [] {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base ? base : "/tmp") + "/cribler-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        std::atexit([] { std::filesystem::remove_all(directory()); });
+        auto* pattern = new std::string(std::string(base ? base : "/tmp") + "/cribler-bench-XXXXXX");
+        if (mkdtemp(pattern->data()) == nullptr) std::abort();
         return pattern;
     }();
-    return made;
+    static const bool cleanup = std::atexit([] { std::filesystem::remove_all(directory()); }) == 0;
+    (void)cleanup;
+    return *made;
 }
 
 std::string fileOf(const Workload& w) {
