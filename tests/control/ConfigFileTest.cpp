@@ -59,6 +59,15 @@ TEST(ConfigFileLoad, AppliesEachLine) {
     for (const LoadCase& c : loadCases) EXPECT_TRUE(c.holds(loadFrom(c.contents))) << c.what;
 }
 
+TEST(ConfigFileLoad, LongLinesAreReadInPieces) {
+    // A line is read 1023 characters at a time; the rest of a long line is a
+    // line of its own, without a key, and has no effect.
+    const std::string name(3000, 'a');
+    const ProgramOptions settings = loadFrom("InputFileName = " + name + "\nMinutesBetweenWrites = 45\n");
+    EXPECT_EQ(settings.iniInputFileName, name.substr(0, 1023 - 16));
+    EXPECT_EQ(settings.MinutesBetweenWrites, 45u);
+}
+
 TEST(ConfigFileLoad, MissingFileKeepsDefaults) {
     ScratchDirectory directory(true);
     ProgramOptions settings;
