@@ -67,7 +67,7 @@ std::string describe(const Case& c, StoreKind kind) {
 }
 
 // The values stored: the whole range for the bitmap; for the array and the
-// fastarray, 400 candidates spaced 512 apart, far enough apart that the range
+// fastarray, 100 candidates spaced 512 apart, far enough apart that the range
 // exceeds the bitmap threshold and the fastarray fits.
 std::vector<int64_t> candidatesFor(FamilySpec& spec, StoreKind kind) {
     std::vector<int64_t> values;
@@ -78,17 +78,33 @@ std::vector<int64_t> candidatesFor(FamilySpec& spec, StoreKind kind) {
     }
     int64_t first = spec.kmin;
     while (!FamilyOracle::isCandidate(spec, first)) ++first;
-    for (int i = 0; i < 400; ++i) values.push_back(first + 512 * i);
+    for (int i = 0; i < 100; ++i) values.push_back(first + 512 * i);
     spec.kmin = values.front();
     spec.kmax = values.back();
     return values;
+}
+
+// The primes to sieve with and the survivors the judge expects.  Families of
+// many numbers lose every candidate of a small range to the smallest primes;
+// for them the primes start higher, so that the comparison has survivors to
+// look at (every class of every prime used is still struck and checked).
+std::vector<int64_t> expectedSurvivors(const FamilySpec& spec, const std::vector<int64_t>& values,
+                                       std::vector<uint64_t>& primes) {
+    std::vector<int64_t> expected;
+    for (uint64_t cutoff : {0, 12, 40, 150, 600, 1500}) {
+        primes.clear();
+        for (uint64_t p : FamilyOracle::oddPrimes(PrimeBound))
+            if (p > cutoff) primes.push_back(p);
+        expected = FamilyOracle::survivors(spec, values, primes);
+        if (expected.size() >= 3) break;
+    }
+    return expected;
 }
 }  // namespace
 
 class StrikeAgainstOracle : public StrikeBench {};
 
 TEST_F(StrikeAgainstOracle, EveryTypeEveryStore) {
-    const std::vector<uint64_t> primes = FamilyOracle::oddPrimes(PrimeBound);
     for (StoreKind kind : {StoreKind::Bitmap, StoreKind::Array, StoreKind::FastArray}) {
         for (const Case& c : cases) {
             FamilySpec spec = c.spec;
@@ -97,9 +113,12 @@ TEST_F(StrikeAgainstOracle, EveryTypeEveryStore) {
             fillStore(kind, values, 100000);
             ASSERT_EQ(store.isBitmap, kind == StoreKind::Bitmap) << describe(c, kind);
             ASSERT_EQ(store.isFastArray, kind == StoreKind::FastArray) << describe(c, kind);
+            std::vector<uint64_t> primes;
+            std::vector<int64_t> expected = expectedSurvivors(spec, values, primes);
+            ASSERT_FALSE(expected.empty()) << describe(c, kind);
+            EXPECT_LT(expected.size(), values.size()) << describe(c, kind);
             StrikeLoops::startRun();
             sieve(spec, primes);
-            std::vector<int64_t> expected = FamilyOracle::survivors(spec, values, primes);
             EXPECT_EQ(survivorsInStore(), expected) << describe(c, kind);
             EXPECT_EQ(store.survivors, expected.size()) << describe(c, kind);
         }

@@ -90,6 +90,7 @@ uint64_t residueOfK(int64_t k, uint64_t p) {
 }
 
 uint64_t valueMod(const Reduced& m, uint64_t kModP, uint64_t p) {
+    if (p >> 32 == 0) return (m.multiplier * kModP + m.constant) % p;  // below 2^64
     return static_cast<uint64_t>(
         (static_cast<unsigned __int128>(m.multiplier) * kModP + m.constant) % p);
 }
