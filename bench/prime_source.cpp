@@ -2,7 +2,8 @@
 // iterator over the same interval in the same run (when the library is
 // installed).  The generator's count includes the composites without a
 // factor up to 109,873 that it lets through; both rates are values handed
-// out per second on one thread.
+// out per second of processor time on one thread (the machine these run on
+// is shared, so wall time says more about the neighbours than the code).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -33,7 +34,7 @@ void PrimeSourceNext(benchmark::State& state) {
     state.counters["values/s"] =
         benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(PrimeSourceNext)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(PrimeSourceNext)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef HAVE_PRIMESIEVE
 void PrimesieveIterator(benchmark::State& state) {
@@ -48,7 +49,7 @@ void PrimesieveIterator(benchmark::State& state) {
     state.counters["values/s"] =
         benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(PrimesieveIterator)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(PrimesieveIterator)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void PrimesieveCount(benchmark::State& state) {
     primesieve::set_num_threads(1);
@@ -61,7 +62,7 @@ void PrimesieveCount(benchmark::State& state) {
     state.counters["values/s"] =
         benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(PrimesieveCount)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(PrimesieveCount)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 }  // namespace

@@ -152,7 +152,7 @@ void position(int64_t s) {
     if (q == 0) std::memcpy(state.segment.data(), &FirstWordPrimes, 4);
     for (;;) {
         fillWindow(false);
-        if (Window::list[Window::count - 1] > static_cast<uint64_t>(s)) break;
+        if (Window::list[Window::End - Window::count] > static_cast<uint64_t>(s)) break;
         --Window::count;
     }
     SmallPrimeSquare = LargestSmallPrime * LargestSmallPrime;
@@ -188,15 +188,49 @@ void init() {
     state.activationLimit = ActivationOff;
     planStrikes();
     state.ready = true;
-    useWideSteps(true);
+    useSteps(bestSteps());
 }
 
-bool useWideSteps(bool wide) {
+namespace {
+bool canUse(Steps steps) {
     __builtin_cpu_init();
-    wide = wide && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-    state.refill = wide ? refillAvx2 : refillPortable;
-    state.readWindow = wide ? readWindowAvx2 : readWindowPortable;
-    return wide;
+    switch (steps) {
+    case Steps::Portable:
+        return true;
+    case Steps::Avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    case Steps::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+    }
+    return false;
+}
+}  // namespace
+
+Steps bestSteps() {
+    if (canUse(Steps::Avx512)) return Steps::Avx512;
+    if (canUse(Steps::Avx2)) return Steps::Avx2;
+    return Steps::Portable;
+}
+
+bool useSteps(Steps steps) {
+    if (!canUse(steps)) return false;
+    switch (steps) {
+    case Steps::Portable:
+        state.refill = refillPortable;
+        state.readWindow = readWindowPortable;
+        break;
+    case Steps::Avx2:
+        state.refill = refillAvx2;
+        state.readWindow = readWindowAvx2;
+        break;
+    case Steps::Avx512:
+        state.refill = refillAvx512;
+        state.readWindow = readWindowAvx512;
+        break;
+    }
+    return true;
 }
 
 // A start without the list switches an earlier list off rather than moving
@@ -228,7 +262,7 @@ void start(int64_t s, bool withExtended) {
 namespace Window {
 uint64_t refillAndTake() {
     fillWindow(true);
-    return list[--count];
+    return list[End - count--];
 }
 }  // namespace Window
 

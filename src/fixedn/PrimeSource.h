@@ -30,15 +30,20 @@ void init();
 void start(int64_t s, bool withExtended);
 // The next prime (never 2).
 inline uint64_t next();
-// Chooses the build of the segment steps: the AVX2/BMI2 one when wide is
-// true and the processor runs it (the choice init makes), else the portable
-// one.  Returns whether the wide build is in use.  For tests and benchmarks.
-bool useWideSteps(bool wide);
+
+// The builds of the segment steps.  init chooses the best one the processor
+// runs; tests and benchmarks may force another (useSteps returns false and
+// changes nothing when the processor lacks it).
+enum class Steps : uint8_t { Portable = 0, Avx2 = 1, Avx512 = 2 };
+bool useSteps(Steps steps);
+Steps bestSteps();
 
 namespace Window {
-// Values of the current 128-bit window still to hand out, in descending
-// order; the next one is entry count - 1.
-inline uint64_t list[128];
+// Values of the current 128-bit window still to hand out, in increasing
+// order at the end of the list: the next one is entry End - count.  The
+// entries past End absorb the vector read-out's whole-register stores.
+constexpr uint32_t End = 128;
+inline uint64_t list[End + 16];
 inline uint32_t count = 0;
 // Reads windows (and refills segments) until the list holds a value, then
 // hands out the smallest.
@@ -47,7 +52,7 @@ uint64_t refillAndTake();
 
 inline uint64_t next() {
     if (Window::count != 0) [[likely]]
-        return Window::list[--Window::count];
+        return Window::list[Window::End - Window::count--];
     return Window::refillAndTake();
 }
 

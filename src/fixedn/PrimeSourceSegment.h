@@ -77,6 +77,8 @@ void refillPortable();
 void readWindowPortable();
 void refillAvx2();
 void readWindowAvx2();
+void refillAvx512();
+void readWindowAvx512();
 
 namespace {
 
@@ -204,23 +206,27 @@ inline void refillSegment() {
     }
 }
 
-// The window's values go into the list highest first, so that the smallest
-// is the last entry.
-inline void readWindow() {
+// Steps to the next window; returns its two words.
+inline const uint64_t* nextWindow() {
     state.windowBase += 256;
-    const uint64_t* window = state.segment.data() + 2 * state.windowIndex;
-    ++state.windowIndex;
-    uint32_t n = 0;
+    return state.segment.data() + 2 * state.windowIndex++;
+}
+
+// The window's values go into the end of the list, highest first, so that
+// they stand in increasing order before Window::End.
+inline void readWindow() {
+    const uint64_t* window = nextWindow();
+    uint32_t pos = Window::End;
     for (int half = 1; half >= 0; --half) {
         uint64_t word = window[half];
         uint64_t base = static_cast<uint64_t>(state.windowBase) + 128 * half - 1;
         while (word != 0) {
             int b = 63 - __builtin_clzll(word);
-            Window::list[n++] = base + 2 * static_cast<uint64_t>(b);
+            Window::list[--pos] = base + 2 * static_cast<uint64_t>(b);
             word ^= uint64_t{1} << b;
         }
     }
-    Window::count = n;
+    Window::count = Window::End - pos;
 }
 
 }  // namespace

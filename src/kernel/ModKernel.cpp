@@ -112,12 +112,8 @@ uint64_t halfOneMinusPowBase(uint64_t p) {
 }
 
 uint32_t pow2Times(uint32_t K, uint32_t e, uint64_t p) {
-    uint64_t x = 1 % p, square = 2 % p;
-    for (uint32_t rest = e; rest != 0; rest >>= 1) {
-        if (rest & 1) x = x * square % p;
-        square = square * square % p;
-    }
-    return static_cast<uint32_t>(x * (K % p) % p);
+    Montgomery::Modulus m(p);
+    return static_cast<uint32_t>(Montgomery::mulModDiv(m.pow2(e), K % p, p));
 }
 
 }  // namespace ModKernel

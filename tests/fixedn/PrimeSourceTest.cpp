@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "control/Tables.h"
@@ -42,19 +43,26 @@ std::vector<uint64_t> take(int64_t s, bool withExtended, uint64_t hi) {
     return out;
 }
 
-// Every test runs on both builds of the segment steps (portable, AVX2/BMI2).
-class PrimeSourceTest : public ::testing::TestWithParam<bool> {
+// Every test runs on each build of the segment steps the processor runs.
+class PrimeSourceTest : public ::testing::TestWithParam<PrimeSource::Steps> {
 protected:
     void SetUp() override {
         Tables::build();
         PrimeSource::init();
-        if (PrimeSource::useWideSteps(GetParam()) != GetParam()) GTEST_SKIP() << "processor lacks AVX2/BMI2";
+        if (!PrimeSource::useSteps(GetParam())) GTEST_SKIP() << "processor lacks this build's instructions";
     }
-    void TearDown() override { PrimeSource::useWideSteps(true); }
+    void TearDown() override { PrimeSource::useSteps(PrimeSource::bestSteps()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Steps, PrimeSourceTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
+std::string stepsName(const ::testing::TestParamInfo<PrimeSource::Steps>& info) {
+    static const char* const names[] = {"Portable", "Avx2", "Avx512"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PrimeSourceTest,
+                         ::testing::Values(PrimeSource::Steps::Portable, PrimeSource::Steps::Avx2,
+                                           PrimeSource::Steps::Avx512),
+                         stepsName);
 
 TEST_P(PrimeSourceTest, FromZeroGivesThePrimesFromThree) {
     PrimeSource::start(0, false);
