@@ -5,10 +5,12 @@
 // the parsing.
 #include "control/CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "control/Help.h"
