@@ -106,35 +106,54 @@ TEST(EndToEndTest, ContinuedArrayAndFastArrayFiles) {
     }
 }
 
-TEST(EndToEndTest, ContinuedAcrossTwoToThe32) {
-    // A short window of primes on both sides of 2^32.  The candidates are the
-    // first k that each of a few of those primes strikes, plus neighbours that
-    // survive, so the hand-over of the residue routines is seen striking.
-    const uint64_t start = (uint64_t{1} << 32) - 3000;
-    const uint64_t upTo = (uint64_t{1} << 32) + 3000;
-    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x2}, SieveMode{0x3}, SieveMode{0x200}}) {
-        FamilySpec spec{code, 2, 1000, 0, 0, 3};
+// The first k of [1, q] (moved to the candidate parity) that makes the
+// first member of the family divisible by q.
+int64_t firstStruck(const FamilySpec& spec, uint64_t q) {
+    const FamilyMember form = FamilyOracle::members(spec)[0];
+    mpz_class m(static_cast<unsigned long>(q)), inv, c;
+    mpz_class a = form.multiplier % m;
+    mpz_invert(inv.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t());
+    c = (-form.constant * inv) % m;
+    if (c < 0) c += m;
+    if (c == 0) c = m;
+    int64_t k = static_cast<int64_t>(c.get_ui());
+    if (FamilyOracle::parityRestricted(spec) && !FamilyOracle::isCandidate(spec, k))
+        k += static_cast<int64_t>(q);
+    return k;
+}
+
+TEST(EndToEndTest, ContinuedAcrossTheResidueHandOvers) {
+    // Short windows of primes on both sides of 2^32 (base 2: the members for
+    // small primes hand over) and of 2^63 div 255255 (the inverse table's
+    // closed form hands over to the Fermat power).  The candidates are the
+    // first k that each prime of the window strikes, plus neighbours that
+    // survive, so the hand-over is seen striking.
+    struct Case {
+        SieveMode mode;
+        uint32_t base;
+        int32_t n;
+        uint64_t start;
+    };
+    const uint64_t two32 = uint64_t{1} << 32, tableLimit = (uint64_t{1} << 63) / 255255;
+    const std::vector<Case> cases = {{0x1, 2, 1000, two32 - 3000},   {0x2, 2, 1000, two32 - 3000},
+                                     {0x3, 2, 1000, two32 - 3000},   {0x200, 2, 1000, two32 - 3000},
+                                     {0x43, 2, 97, two32 - 3000},    {0x1, 255255, 7, tableLimit - 3000},
+                                     {0x5, 255255, 7, tableLimit - 3000}};
+    for (const Case& c : cases) {
+        FamilySpec spec{c.mode, c.base, c.n, 0, 0, 3};
+        const uint64_t upTo = c.start + 6000;
         std::vector<int64_t> ks;
-        std::vector<FamilyMember> forms = FamilyOracle::members(spec);
-        for (uint64_t q : primesBetween(start, upTo)) {
-            // The k in [1, q] that makes the first member divisible by q.
-            mpz_class m(static_cast<unsigned long>(q)), inv, c;
-            mpz_class a = forms[0].multiplier % m;
-            mpz_invert(inv.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t());
-            c = (-forms[0].constant * inv) % m;
-            if (c < 0) c += m;
-            if (c == 0) c = m;
-            int64_t k = static_cast<int64_t>(c.get_ui());
-            if (code != 0x200 && (k & 1) == 0) k += static_cast<int64_t>(q);
+        for (uint64_t q : primesBetween(c.start, upTo)) {
+            const int64_t k = firstStruck(spec, q);
             ks.push_back(k);
             ks.push_back(k + 2);
         }
         std::sort(ks.begin(), ks.end());
         ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
-        SieveFileContents file = runContinued(spec, static_cast<int64_t>(start), ks,
-                                              static_cast<int64_t>(upTo), 100000);
+        SieveFileContents file =
+            runContinued(spec, static_cast<int64_t>(c.start), ks, static_cast<int64_t>(upTo), 100000);
         std::vector<int64_t> expected = FamilyOracle::survivors(
-            spec, ks, primesBetween(start, static_cast<uint64_t>(file.sievedTo)));
+            spec, ks, primesBetween(c.start, static_cast<uint64_t>(file.sievedTo)));
         EXPECT_LT(expected.size(), ks.size());
         EXPECT_EQ(file.ks, expected) << describe(spec);
     }
