@@ -2,13 +2,17 @@
 // candidates (k.2^n+1, odd k): the single-form loop for one class per prime,
 // the multi-form loop for a twin's two classes per prime, each beside a
 // reference walk of the same classes that tests and clears one bit at a time
-// through the store's bit functions.  Primes 3 .. 10^6, one pass each.
+// through the store's bit functions.  Primes 3 .. 10^6, one pass each; and
+// the single-form loop alone on 10^5 primes from 10^7 and from 10^8, where
+// every member of a class lies in a different cache line.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "catalogue/SieveParams.h"
+#include "control/Tables.h"
+#include "fixedn/PrimeSource.h"
 #include "files/CandidateStore.h"
 #include "files/RunState.h"
 #include "fixedn/Routines.h"
@@ -103,6 +107,28 @@ void ReferenceBitByBit(benchmark::State& state) {
     setRate(state, list.size() * forms);
 }
 BENCHMARK(ReferenceBitByBit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Argument: the first prime.  Members struck per second.
+void BitmapLoopLargePrimes(benchmark::State& state) {
+    Tables::build();
+    PrimeSource::init();
+    PrimeSource::start(state.range(0), false);
+    std::vector<int64_t> list(100000);
+    for (int64_t& p : list) p = static_cast<int64_t>(PrimeSource::next());
+    uint64_t members = 0;
+    for (int64_t p : list) members += RangeMax / (2 * p);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillBitmap(0x1);
+        routines.loop = StrikeLoops::select();
+        state.ResumeTiming();
+        strikeAll(list, 1);
+        benchmark::DoNotOptimize(store.survivors);
+    }
+    state.counters["members/s"] =
+        benchmark::Counter(static_cast<double>(members) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BitmapLoopLargePrimes)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -39,8 +39,11 @@ double Shared::sparseRatio(int64_t step) {
 void fastArrayLoop(int64_t k0, int64_t p) {
     int64_t step;
     if (!classWindow(k0, p, step)) return;
-    for (int64_t k = k0; k <= params.rangeMax; k += step)
+    const int64_t last = lastOfClass(k0, step);
+    for (int64_t k = k0;; k += step) {
         if (FastArray::remove(k)) afterRemoval(k, p);
+        if (k == last) break;
+    }
 }
 
 // The class increases, so each search starts behind the previous find.
@@ -49,13 +52,16 @@ void normalArrayLoop(int64_t k0, int64_t p) {
     if (!classWindow(k0, p, step)) return;
     uint64_t* from = store.array;
     uint64_t* const end = store.array + store.entryCount;
-    for (int64_t k = k0; k <= params.rangeMax && from < end; k += step) {
+    const int64_t last = lastOfClass(k0, step);
+    for (int64_t k = k0;; k += step) {
         from = firstEntryNotBelow(from, end, k);
-        if (from == end || (*from & ~RemovedMark) != static_cast<uint64_t>(k)) continue;
-        if (*from & RemovedMark) continue;
-        if (options.verify) VerifyRemoval(params.fixedValue, k, p);
-        *from |= RemovedMark;
-        afterVerifiedRemoval(k, p);
+        if (from == end) break;
+        if (*from == static_cast<uint64_t>(k)) {  // present and not removed
+            if (options.verify) VerifyRemoval(params.fixedValue, k, p);
+            *from |= RemovedMark;
+            afterVerifiedRemoval(k, p);
+        }
+        if (k == last) break;
     }
 }
 

@@ -34,11 +34,14 @@ void singleFormBitmapLoop(int64_t k0, int64_t p) {
 void largePrimeBitmapLoop(int64_t k0, int64_t p) {
     int64_t step;
     if (!classWindow(k0, p, step)) return;
-    for (int64_t k = k0; k <= params.rangeMax; k += step) {
+    const int64_t last = lastOfClass(k0, step);
+    for (int64_t k = k0;; k += step) {
         const uint32_t i = static_cast<uint32_t>(k - params.rangeMin);
-        if (!CandidateStore::testBit(i)) continue;
-        CandidateStore::clearBit(i);
-        afterRemoval(k, p);
+        if (CandidateStore::testBit(i)) {
+            CandidateStore::clearBit(i);
+            afterRemoval(k, p);
+        }
+        if (k == last) break;
     }
 }
 }  // namespace StrikeLoops

@@ -28,6 +28,12 @@ inline bool classWindow(int64_t& k0, int64_t p, int64_t& step) {
     return k0 <= params.rangeMax;
 }
 
+// The last member of the class of k0 (after classWindow) in the range; loops
+// stop on it rather than stepping past rangeMax, which could overflow.
+inline int64_t lastOfClass(int64_t k0, int64_t step) {
+    return k0 + (params.rangeMax - k0) / step * step;
+}
+
 // The bookkeeping of a loop that removes one value at a time, after k has
 // been marked removed: verification, log, count, progress, criterion, end.
 void afterRemoval(int64_t k, int64_t p);
