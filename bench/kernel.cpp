@@ -69,6 +69,19 @@ void InvPow2Many(benchmark::State& state) {
 }
 BENCHMARK(InvPow2Many)->ArgsProduct({{0, 1}, {0, 1, 2}});
 
+// Batches of six and twelve, as the residue routines hand them over, on the
+// chosen path.  Arguments: size class, batch size.
+void InvPow2SmallBatch(benchmark::State& state) {
+    std::vector<uint64_t> p = modulesFrom(startOf(state.range(0))), out(Count);
+    size_t batch = static_cast<size_t>(state.range(1));
+    for (auto _ : state) {
+        for (size_t i = 0; i + batch <= Count; i += batch) ModKernel::invPow2Many(&p[i], &out[i], batch, Exponent);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setRate(state, Count / batch * batch);
+}
+BENCHMARK(InvPow2SmallBatch)->ArgsProduct({{0, 1}, {6, 12}});
+
 // Independent products, as the strike routines and verification issue them.
 void MulMod(benchmark::State& state) {
     std::vector<uint64_t> p = modulesFrom(startOf(state.range(0)));
