@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstring>
+#include <string>
 
 #include "catalogue/SieveCatalogue.h"
 #include "catalogue/SieveParams.h"

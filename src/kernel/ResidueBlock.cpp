@@ -43,9 +43,6 @@ Kernel narrowKernel() {
 
 uint64_t largest(const uint64_t* p, int count) { return *std::max_element(p, p + count); }
 
-// Plain b^n mod m.
-uint64_t powMod(const Mont& mont, uint64_t b, uint32_t n) { return mont.powPlain(b, n); }
-
 }  // namespace
 
 Lanes bestLanes() { return detectLanes(); }
@@ -89,7 +86,7 @@ void halfOneMinusPowBase(const uint64_t* p, uint64_t* r, int count, uint32_t bas
     const uint64_t c = (base & 1) ? 2 : 1;
     for (int i = 0; i < count; ++i) {
         Mont mont(p[i]);
-        uint64_t y = powMod(mont, base, n);
+        uint64_t y = mont.powPlain(base, n);
         // t = c - b^n mod p, then halved; a zero class is written as p so that
         // the first member lies in [1, p].
         uint64_t cm = c % p[i];
@@ -116,7 +113,7 @@ void baseInverse(const uint64_t* p, uint64_t* r, uint64_t* binv, int count, uint
             bi = mont.inverseFermat(base % p[i]);
         }
         binv[i] = bi;
-        r[i] = bi == 0 ? 0 : (n == 1 ? bi : powMod(mont, bi, n));
+        r[i] = bi == 0 ? 0 : (n == 1 ? bi : mont.powPlain(bi, n));
     }
 }
 
