@@ -57,11 +57,11 @@ bool running() {
 }
 
 void chooseRoutines() {
-    routines.residue = ResidueMembers::choose(params.mode, params.base,
-                                              static_cast<uint32_t>(params.fixedValue),
-                                              params.sievedTo);
     routines.strike = StrikeRoutines::select(params.mode, params.base, runValues.tinyMode);
     routines.loop = StrikeLoops::select();
+    routines.residue = ResidueMembers::choose(params.mode, params.base,
+                                              static_cast<uint32_t>(params.fixedValue),
+                                              params.sievedTo, routines.strike);
 }
 
 void save(int64_t p, bool append) {

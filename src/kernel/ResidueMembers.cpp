@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "catalogue/SieveParams.h"
 #include "fixedn/RunValues.h"
+#include "fixedn/StrikeRoutines.h"
 #include "fixedn/SieveRunFeed.h"
 #include "kernel/InverseTable.h"
 #include "kernel/ModKernel.h"
@@ -73,6 +75,23 @@ void base2(int64_t& p, Block& b) {
     ResidueBlock::invPow2(b.moduli(), b.r, b.count, run.n);
     strike(b);
 }
+// The strike routines of k.2^n+1 (class p - r), k.2^n-1 (class r) and the
+// twins (r, then p - r), done in place.  The loop is read at every class:
+// the strike loops replace themselves as p grows.
+enum class Classes { Plus, Minus, Twin };
+template <Classes kind>
+void base2Direct(int64_t& p) {
+    Block b;
+    fetch(p, b);
+    ResidueBlock::invPow2(b.moduli(), b.r, b.count, run.n);
+    const int64_t rangeMax = params.rangeMax;
+    for (int i = 0; i < b.count; ++i) {
+        const int64_t q = b.primes[i], r = static_cast<int64_t>(b.r[i]);
+        if (kind != Classes::Plus && r <= rangeMax) routines.loop(r, q);
+        if (kind != Classes::Minus && q - r <= rangeMax) routines.loop(q - r, q);
+    }
+}
+
 void progression2(int64_t& p, Block& b) {
     fetch(p, b);
     ResidueBlock::halfOneMinusPow2(b.moduli(), b.r, b.count, run.n);
@@ -116,6 +135,10 @@ void Base2TwelveResidue(int64_t& p) {
     Block b;
     base2(p, b);
 }
+void Base2PlusResidue(int64_t& p) { base2Direct<Classes::Plus>(p); }
+void Base2MinusResidue(int64_t& p) { base2Direct<Classes::Minus>(p); }
+void Base2TwinResidue(int64_t& p) { base2Direct<Classes::Twin>(p); }
+
 void Progression2PairResidue(int64_t& p) {
     Block b;
     progression2(p, b);
@@ -163,7 +186,8 @@ void PrimorialProgressionResidue(int64_t& p) {
     primorial(p, b, true);
 }
 
-ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedTo) {
+ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedTo,
+                      StrikeRoutine strike) {
     run.n = n;
     run.base = base;
     run.table = nullptr;
@@ -185,6 +209,9 @@ ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedT
         return BaseFermatResidue;
     }
     if (progression) return small ? Progression2PairResidue : Progression2Residue;
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) return Base2PlusResidue;
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) return Base2MinusResidue;
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) return Base2TwinResidue;
     return small ? Base2PairResidue : Base2TwelveResidue;
 }
 

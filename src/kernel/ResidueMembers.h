@@ -19,6 +19,11 @@ namespace ResidueMembers {
 // The members (names of the families they serve and the range they start in).
 void Base2PairResidue(int64_t& p);          // base 2, primes below 2^32
 void Base2TwelveResidue(int64_t& p);        // base 2, any prime
+// Base 2 with the normal strike routine of k.2^n+1, k.2^n-1 or the twins:
+// the classes go straight to the strike loop, without the strike routine.
+void Base2PlusResidue(int64_t& p);
+void Base2MinusResidue(int64_t& p);
+void Base2TwinResidue(int64_t& p);
 void Progression2PairResidue(int64_t& p);   // b^n+2k-1, base 2, below 2^32
 void Progression2Residue(int64_t& p);
 void ProgressionBaseResidue(int64_t& p);    // b^n+2k-1 (-2), other bases
@@ -30,9 +35,10 @@ void PrimorialProgressionPairResidue(int64_t& p);  // n#+2k-1, below 2^32
 void PrimorialProgressionResidue(int64_t& p);
 
 // The per-run set-up and the first member for a fixed-n run of this mode and
-// base starting above sievedTo: builds the inverse table for a general base
-// and packs the primorial factors.  n is the working exponent (or the
-// primorial argument).
-ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedTo);
+// base starting above sievedTo, given the strike routine chosen for the run:
+// builds the inverse table for a general base and packs the primorial
+// factors.  n is the working exponent (or the primorial argument).
+ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedTo,
+                      StrikeRoutine strike);
 
 }  // namespace ResidueMembers
