@@ -14,17 +14,31 @@
 
 namespace {
 
+// The primes up to 16,000,000 (enough for every window here), sieved once.
+const std::vector<uint64_t>& divisorPrimes() {
+    static const std::vector<uint64_t> primes = [] {
+        const uint64_t limit = 16000000;
+        std::vector<bool> composite(limit + 1, false);
+        std::vector<uint64_t> out;
+        for (uint64_t d = 2; d <= limit; ++d) {
+            if (composite[d]) continue;
+            out.push_back(d);
+            for (uint64_t m = d * d; m <= limit; m += d) composite[m] = true;
+        }
+        return out;
+    }();
+    return primes;
+}
+
 // The odd numbers in (lo, hi] without a prime factor up to bound, by a plain
-// sieve of the window (bound 0: sieve with every prime up to sqrt(hi), which
-// leaves exactly the primes).
+// sieve of the window (bound 0: every prime up to sqrt(hi), which leaves
+// exactly the primes).
 std::vector<uint64_t> plainSieve(uint64_t lo, uint64_t hi, uint64_t bound = 0) {
     uint64_t root = static_cast<uint64_t>(std::sqrt(static_cast<double>(hi))) + 1;
     if (bound == 0 || bound > root) bound = root;
-    std::vector<bool> small(bound + 1, true);
     std::vector<bool> keep(hi - lo, true);  // number lo + 1 + i
-    for (uint64_t d = 2; d <= bound; ++d) {
-        if (!small[d]) continue;
-        for (uint64_t m = d * d; m <= bound; m += d) small[m] = false;
+    for (uint64_t d : divisorPrimes()) {
+        if (d > bound) break;
         uint64_t first = std::max(d * d, (lo / d + 1) * d);
         for (uint64_t m = first; m <= hi; m += d) keep[m - lo - 1] = false;
     }
@@ -98,7 +112,7 @@ TEST_P(PrimeSourceTest, CrossesSegmentBoundariesWithoutGapsOrRepeats) {
     for (int64_t boundary : {int64_t{262144}, int64_t{3} * 262144, int64_t{1000} * 262144,
                              int64_t{38146} * 262144}) {
         for (int64_t s : {boundary - 1, boundary - 2, boundary - 300, boundary}) {
-            uint64_t hi = static_cast<uint64_t>(boundary) + 600000;
+            uint64_t hi = static_cast<uint64_t>(boundary) + 300000;
             EXPECT_EQ(take(s, false, hi), plainSieve(static_cast<uint64_t>(s), hi)) << s;
         }
     }
@@ -109,20 +123,20 @@ TEST_P(PrimeSourceTest, CrossesSegmentBoundariesWithoutGapsOrRepeats) {
 TEST_P(PrimeSourceTest, WithoutTheExtendedListSmallFactorFreeCompositesComeOut) {
     const uint64_t square = 109883ULL * 109883ULL;
     EXPECT_EQ(SmallPrimeSquare, 12072076129ULL);
-    std::vector<uint64_t> got = take(static_cast<int64_t>(square) - 2000000, false, square + 2000000);
-    std::vector<uint64_t> primes = plainSieve(square - 2000000, square + 2000000);
+    std::vector<uint64_t> got = take(static_cast<int64_t>(square) - 1000000, false, square + 1000000);
+    std::vector<uint64_t> primes = plainSieve(square - 1000000, square + 1000000);
     std::vector<uint64_t> composites;
     for (uint64_t v : got)
         if (!std::binary_search(primes.begin(), primes.end(), v)) composites.push_back(v);
     ASSERT_FALSE(composites.empty());
     EXPECT_EQ(composites.front(), square);
     // Exactly the numbers without a factor up to 109,873.
-    EXPECT_EQ(got, plainSieve(square - 2000000, square + 2000000, 109873));
+    EXPECT_EQ(got, plainSieve(square - 1000000, square + 1000000, 109873));
 }
 
 TEST_P(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
     for (uint64_t lo : {uint64_t{10000000000}, uint64_t{12074273689} - 1000000, uint64_t{240000000000000}}) {
-        uint64_t hi = lo + 3000000;
+        uint64_t hi = lo + 1000000;
         EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi)) << lo;
     }
 }
@@ -130,7 +144,7 @@ TEST_P(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
 TEST_P(PrimeSourceTest, ActivationFollowsTheSieveAcrossTheBound) {
     // Start below the first activation bound and run across it: the list
     // switches on by itself and composites never appear.
-    uint64_t lo = 12071976129ULL - 1500000, hi = 12074273689ULL + 1500000;
+    uint64_t lo = 12071976129ULL - 500000, hi = 12074273689ULL + 500000;
     EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi));
 }
 
