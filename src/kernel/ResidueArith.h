@@ -1,7 +1,7 @@
 // Exact scalar arithmetic modulo one odd 64-bit modulus, for the residue
 // routines: Montgomery products (R = 2^64, one 64x64->128 product and two
 // 64-bit products per reduction, no division) and a few plain 128-bit helpers
-// for set-up and for the rare small cases.  Everything here is a pure function
+// for set-up.  Everything here is a pure function
 // of its arguments, so residues of different primes can be computed anywhere,
 // in any order, on any thread.
 #pragma once
@@ -87,28 +87,19 @@ struct Mont {
     }
 };
 
-// 2^-n mod m by halvings and plain 128-bit squarings: the reference every
-// faster path is checked against, and the path for tiny n.
-inline uint64_t invPow2Reference(uint64_t m, uint32_t n) {
-    if (n == 0) return 1 % m;
-    uint64_t x = (m + 1) >> 1;  // 2^-1
-    for (int bit = bitLength(n) - 2; bit >= 0; --bit) {
-        x = mulModPlain(x, x, m);
-        if ((n >> bit) & 1) x = halve(x, m);
-    }
-    return x;
-}
-
-// The leading bits of n that the Montgomery powers apply in their start value,
-// and the mask of the bits that remain.  With lead = 5 the start value t lies
-// in [16, 31]; with lead = 6 in [32, 63].  Needs bitLength(n) >= lead.
+// The leading bits of n that the Montgomery powers apply in their start value
+// (2^-t in the form of R = 2^bits is the plain power 2^(bits - t)), and the
+// mask of the bits that remain.  The longest prefix of n whose value t is at
+// most maxStart is taken: every bit folded in saves one squaring.  n >= 1.
 struct ExponentSplit {
     uint32_t start;      // value of the leading bits
     uint32_t restMask;   // highest remaining bit, 0 when none
 };
-inline ExponentSplit splitExponent(uint32_t n, int lead) {
-    int len = bitLength(n);
-    int rest = len - lead;
+inline ExponentSplit splitExponent(uint32_t n, uint32_t maxStart) {
+    const int len = bitLength(n);
+    int lead = 1;
+    while (lead < len && (n >> (len - lead - 1)) <= maxStart) ++lead;
+    const int rest = len - lead;
     return {n >> rest, rest == 0 ? 0u : 1u << (rest - 1)};
 }
 

@@ -63,9 +63,8 @@ const char* lanesName(Lanes which) {
 
 void invPow2(const uint64_t* p, uint64_t* r, int count, uint32_t n) {
     if (count <= 0) return;
-    if (n < 32) {
-        // Too few bits to fold into a start value; only tiny test runs get here.
-        for (int i = 0; i < count; ++i) r[i] = ResidueArith::invPow2Reference(p[i], n);
+    if (n == 0) {
+        for (int i = 0; i < count; ++i) r[i] = 1 % p[i];
         return;
     }
     uint64_t top = largest(p, count);

@@ -14,7 +14,7 @@ void invPow2NarrowPortable(const uint64_t* p, uint64_t* r, int count, uint32_t n
     constexpr int W = ResidueBlock::Width;
     uint64_t x[W];
     uint32_t inv[W];
-    const ResidueArith::ExponentSplit split = splitExponent(n, 5);
+    const ResidueArith::ExponentSplit split = splitExponent(n, 32);
     for (int i = 0; i < count; ++i) {
         inv[i] = ResidueArith::inverse2_32(static_cast<uint32_t>(p[i]));
         x[i] = startValue(32, split.start, p[i]);
@@ -43,7 +43,7 @@ void invPow2WidePortable(const uint64_t* p, uint64_t* r, int count, uint32_t n) 
     constexpr int W = ResidueBlock::Width;
     uint64_t x[W];
     uint64_t inv[W];
-    const ResidueArith::ExponentSplit split = splitExponent(n, 6);
+    const ResidueArith::ExponentSplit split = splitExponent(n, 63);
     for (int i = 0; i < count; ++i) {
         inv[i] = ResidueArith::inverse2_64(p[i]);
         x[i] = startValue(64, split.start, p[i]);

@@ -1,7 +1,7 @@
 // The lane kernels of the base-2 residue 2^-n, one per processor feature set.
 // Each takes up to ResidueBlock::Width primes and writes their residues; the
-// callers guarantee the modulus bound of the kernel and n >= 16 (the leading
-// five bits of n go into the start value).
+// callers guarantee the modulus bound of the kernel and n >= 1 (the leading
+// bits of n go into the start value).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ void invPow2NarrowAvx2(const uint64_t* p, uint64_t* r, int count, uint32_t n);
 void invPow2NarrowAvx512(const uint64_t* p, uint64_t* r, int count, uint32_t n);
 // Primes below 2^52, 52-bit Montgomery on the IFMA units (R = 2^52).
 void invPow2WideIfma(const uint64_t* p, uint64_t* r, int count, uint32_t n);
-// Any odd prime below 2^63, 64-bit Montgomery; needs n >= 32.
+// Any odd prime below 2^63, 64-bit Montgomery.
 void invPow2WidePortable(const uint64_t* p, uint64_t* r, int count, uint32_t n);
 
 // Start value of a lane: 2^(bits - t) reduced modulo p, the Montgomery form

@@ -35,7 +35,7 @@ inline __m256i leave(__m256i x, __m256i p, __m256i inv) {
 void invPow2NarrowAvx2(const uint64_t* p, uint64_t* r, int count, uint32_t n) {
     alignas(32) uint64_t lp[ResidueBlock::Width], linv[ResidueBlock::Width],
         lx[ResidueBlock::Width];
-    const ResidueArith::ExponentSplit split = ResidueArith::splitExponent(n, 5);
+    const ResidueArith::ExponentSplit split = ResidueArith::splitExponent(n, 32);
     for (int i = 0; i < ResidueBlock::Width; ++i) {
         uint64_t q = i < count ? p[i] : 3;
         lp[i] = q;

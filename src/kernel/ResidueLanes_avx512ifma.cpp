@@ -42,7 +42,7 @@ inline __m512i leave(__m512i x, __m512i p, __m512i inv) {
 void invPow2WideIfma(const uint64_t* p, uint64_t* r, int count, uint32_t n) {
     alignas(64) uint64_t lp[ResidueBlock::Width], linv[ResidueBlock::Width],
         lx[ResidueBlock::Width];
-    const ResidueArith::ExponentSplit split = ResidueArith::splitExponent(n, 5);
+    const ResidueArith::ExponentSplit split = ResidueArith::splitExponent(n, 52);
     for (int i = 0; i < ResidueBlock::Width; ++i) {
         uint64_t q = i < count ? p[i] : 3;
         lp[i] = q;

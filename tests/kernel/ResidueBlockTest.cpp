@@ -38,7 +38,7 @@ uint64_t gmpPowMod(uint64_t b, long e, uint64_t p) {
 
 const std::vector<uint64_t> Starts = {3, 65000, 1000003, (1ull << 32) - 600, 1000000000000ull,
                                       (1ull << 52) - 3000, (1ull << 62) + 12345};
-const std::vector<uint32_t> Exponents = {1, 2, 7, 16, 31, 32, 33, 63, 64, 1000, 66666, 100000,
+const std::vector<uint32_t> Exponents = {0, 1, 2, 7, 16, 31, 32, 33, 52, 53, 63, 64, 1000, 66666, 100000,
                                          0x7fffffff};
 
 class ResidueLanesTest : public ::testing::TestWithParam<Lanes> {
