@@ -19,9 +19,8 @@ using namespace Segment;
 constexpr int FirstSmallIndex = 10;  // 37 in the odd-prime table
 constexpr uint64_t LargestSmallPrime = 109873;
 
-constexpr int ExtendedCount = 1000000;
-constexpr int32_t ExtendedWordsMax = 2 * ExtendedCount;
-constexpr int32_t ActivationStep = 1000;  // words: 500 pairs
+constexpr int32_t ExtendedCount = 1000000;
+constexpr int32_t ActivationStep = 500;
 constexpr int64_t ActivationOff = 0x3FFFFFFFFFFFFFFF;
 constexpr int64_t ActivationMargin = 100000;
 
@@ -71,6 +70,36 @@ uint32_t firstWheelWord(uint32_t off, uint32_t p, uint64_t firstBit) {
     return wheelWord(off, p, m3 == 1 ? 1 : 0);
 }
 
+// Files an extended prime whose next multiple is at offset off from the
+// first bit of segment q.
+void fileExtended(uint32_t p, uint64_t off, uint64_t q) {
+    state.buckets[(q + (off >> 17)) % Ring].push_back({p, static_cast<uint32_t>(off & (Bits - 1))});
+}
+
+// The extended primes strike only in the segments where they have a
+// multiple (a prime above 109,873 has one or two there) and are filed again
+// under the segment of their next one: the work follows the strikes, not
+// the size of the list.
+void strikeExtended(uint64_t q) {
+    std::vector<ExtendedStrike>& bucket = state.buckets[q % Ring];
+    uint32_t* bits = words();
+    for (ExtendedStrike strike : bucket) {
+        uint32_t off = strike.off;
+        clearBit(bits, off);
+        off += strike.p;
+        if (off < Bits) {
+            clearBit(bits, off);
+            off += strike.p;
+        }
+        fileExtended(strike.p, off, q);
+    }
+    bucket.clear();
+}
+
+void clearBuckets() {
+    for (std::vector<ExtendedStrike>& bucket : state.buckets) bucket.clear();
+}
+
 // The first segment after a positioning strikes every odd multiple from the
 // positioning offsets and packs the offsets for the next segment.
 void buildFirstSegment() {
@@ -91,15 +120,7 @@ void buildFirstSegment() {
         else
             state.working[i] = i < GroupThree ? (off << 16) | p : (p << 17) | off;
     }
-    for (int32_t w = 0; w < state.activeWords; w += 2) {
-        uint32_t p = state.extended[w];
-        uint32_t off = state.extended[w + 1];
-        while (off < Bits) {
-            clearBit(bits, off);
-            off += p;
-        }
-        state.extended[w + 1] = off - Bits;
-    }
+    strikeExtended(nextFirstBit / Bits - 1);
 }
 
 // Offset of the first odd multiple of p (3p or above) after global bit
@@ -109,17 +130,17 @@ uint32_t offsetFrom(uint64_t p, uint64_t firstBit) {
     return static_cast<uint32_t>(off > p ? off - p : off);
 }
 
-// Activates 500 more extended pairs when the sieve has passed the bound up
+// Activates 500 more extended primes when the sieve has passed the bound up
 // to which the active ones make every value prime.
 void activationCheck() {
-    if (state.windowBase <= state.activationLimit || state.activeWords >= ExtendedWordsMax) return;
-    int32_t first = state.activeWords;
-    state.activeWords += ActivationStep;
-    uint64_t last = state.extended[state.activeWords - 2];
+    if (state.windowBase <= state.activationLimit || state.activeCount >= ExtendedCount) return;
+    int32_t first = state.activeCount;
+    state.activeCount += ActivationStep;
+    uint64_t last = state.extended[state.activeCount - 1];
     state.activationLimit = static_cast<int64_t>(last * last) - ActivationMargin;
-    uint64_t firstBit = static_cast<uint64_t>(state.windowBase + 256) / 2;
-    for (int32_t w = first; w < state.activeWords; w += 2)
-        state.extended[w + 1] = offsetFrom(state.extended[w], firstBit);
+    uint64_t q = static_cast<uint64_t>(state.windowBase + 256) / Span;  // the segment about to be built
+    for (int32_t i = first; i < state.activeCount; ++i)
+        fileExtended(state.extended[i], offsetFrom(state.extended[i], q * Bits), q);
 }
 
 void fillWindow(bool withActivation) {
@@ -127,14 +148,15 @@ void fillWindow(bool withActivation) {
         if (state.windowIndex == WindowsPerSegment) {
             if (withActivation) activationCheck();
             state.refill();
+            strikeExtended(static_cast<uint64_t>(state.windowBase + 256) / Span);
             state.windowIndex = 0;
         }
         state.readWindow();
     }
 }
 
-// Positions at s with the extended pairs as they stand (their offsets must
-// already belong to the segment of s).
+// Positions at s with the extended primes as they are filed (for the
+// segment of s).
 void position(int64_t s) {
     int64_t q = s / Span;
     uint64_t firstBit = static_cast<uint64_t>(q) * Bits;
@@ -161,10 +183,11 @@ void position(int64_t s) {
 // The 1,000,000 primes after 109,873, taken from the generator itself
 // (all below SmallPrimeSquare, so all prime).
 void buildExtendedList() {
-    state.activeWords = 0;
-    state.extended.assign(ExtendedWordsMax, 0);
+    state.activeCount = 0;
+    clearBuckets();
+    state.extended.assign(ExtendedCount, 0);
     position(static_cast<int64_t>(LargestSmallPrime) + 1);
-    for (int32_t w = 0; w < ExtendedWordsMax; w += 2) state.extended[w] = static_cast<uint32_t>(next());
+    for (uint32_t& p : state.extended) p = static_cast<uint32_t>(next());
 }
 
 }  // namespace
@@ -185,6 +208,7 @@ void init() {
                              SmallPrimeTable.begin() + FirstSmallIndex + SmallCount);
     state.smallOffsets.assign(SmallCount, 0);
     state.working.assign(SmallCount, 0);
+    state.buckets.resize(Ring);
     state.activationLimit = ActivationOff;
     planStrikes();
     state.ready = true;
@@ -239,7 +263,8 @@ bool useSteps(Steps steps) {
 void start(int64_t s, bool withExtended) {
     init();
     if (!withExtended) {
-        state.activeWords = 0;
+        state.activeCount = 0;
+        clearBuckets();
         position(s);
         return;
     }
@@ -247,14 +272,15 @@ void start(int64_t s, bool withExtended) {
     int64_t limit = static_cast<int64_t>(LargestSmallPrime * LargestSmallPrime) - ActivationMargin;
     if (s > limit) {
         do {
-            if (state.activeWords >= ExtendedWordsMax) break;
-            state.activeWords += ActivationStep;
-            uint64_t last = state.extended[state.activeWords - 2];
+            if (state.activeCount >= ExtendedCount) break;
+            state.activeCount += ActivationStep;
+            uint64_t last = state.extended[state.activeCount - 1];
             limit = static_cast<int64_t>(last * last) - ActivationMargin;
         } while (s > limit);
     }
-    uint64_t firstBit = static_cast<uint64_t>(s / Span) * Bits;
-    for (int32_t w = 0; w < state.activeWords; w += 2) state.extended[w + 1] = offsetFrom(state.extended[w], firstBit);
+    uint64_t q = static_cast<uint64_t>(s / Span);
+    for (int32_t i = 0; i < state.activeCount; ++i)
+        fileExtended(state.extended[i], offsetFrom(state.extended[i], q * Bits), q);
     position(s);
     state.activationLimit = limit;
 }

@@ -43,6 +43,16 @@ struct Pattern {
     uint32_t offset = 0;  // word of the pattern for the next segment's first word
 };
 
+// An extended prime filed under the segment of its next multiple, with that
+// multiple's bit in the segment.
+struct ExtendedStrike {
+    uint32_t p;
+    uint32_t off;
+};
+// Segments ahead a bucket may be filed: an extended prime (below 2^24) jumps
+// at most 120 segments from one strike to the next.
+constexpr uint32_t Ring = 128;
+
 struct State {
     bool ready = false;
     std::vector<uint64_t> segment;  // Words + SpareWords 32-bit words
@@ -50,8 +60,11 @@ struct State {
     std::vector<uint32_t> smallPrimes;  // the positioning table
     std::vector<uint32_t> smallOffsets;
     std::vector<uint32_t> working;      // packed prime and offset
-    std::vector<uint32_t> extended;     // pairs (p, offset)
-    int32_t activeWords = 0;
+    // The extended list: its primes, how many of them sieve, and where each
+    // active one strikes next, filed under that segment's number mod Ring.
+    std::vector<uint32_t> extended;
+    int32_t activeCount = 0;
+    std::vector<std::vector<ExtendedStrike>> buckets;
     int64_t activationLimit = 0;
     uint32_t windowIndex = WindowsPerSegment;
     int64_t windowBase = 0;  // numbers windowBase + 2j - 1, j = 0..127
@@ -190,20 +203,6 @@ inline void refillSegment() {
         strikePlainRun(bits, working, state.plainRunStart[k], state.plainRunStart[k - 1], k);
     for (int i = GroupThree; i < GroupFour; ++i) working[i] = strikeLarge(bits, working[i], 0x10000);
     for (int i = GroupFour; i < SmallCount; ++i) working[i] = strikeLarge(bits, working[i], 0x18000);
-    uint32_t* pairs = state.extended.data();
-    for (int32_t w = 0; w < state.activeWords; w += 2) {
-        uint32_t p = pairs[w];
-        uint32_t off = pairs[w + 1];
-        if (off < Bits) {
-            clearBit(bits, off);
-            off += p;
-            if (off < Bits) {
-                clearBit(bits, off);
-                off += p;
-            }
-        }
-        pairs[w + 1] = off - Bits;
-    }
 }
 
 // Steps to the next window; returns its two words.

@@ -141,6 +141,25 @@ TEST_P(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
     }
 }
 
+// The extended primes strike outside the segment steps: one build is enough.
+class ExtendedListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Tables::build();
+        PrimeSource::init();
+    }
+};
+
+TEST_F(ExtendedListTest, ExtendedPrimesKeepStrikingOverMoreSegmentsThanTheyJump) {
+    // 140 segments: every extended prime has been filed ahead and come back.
+    uint64_t lo = 10000000000000ULL, hi = lo + 140 * 262144ULL;
+    EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi));
+    // Above the square of the last extended prime, values have no factor up to it.
+    lo = 250000000000000ULL;
+    hi = lo + 1000000;
+    EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi, 15657497));
+}
+
 TEST_P(PrimeSourceTest, ActivationFollowsTheSieveAcrossTheBound) {
     // Start below the first activation bound and run across it: the list
     // switches on by itself and composites never appear.
