@@ -3,6 +3,11 @@
 // activation, and the slow path of next().  The segment itself (refill and
 // read-out) lives in PrimeSourceSegment.h.
 //
+// The extended primes strike only in the segments where they have a
+// multiple: each is filed under the segment of its next multiple, in a ring
+// of 128 buckets (a prime below 2^24 jumps at most 120 segments), so a
+// segment costs the strikes it receives, not the length of the list.
+//
 // The ten smallest odd primes never get struck: three periodic patterns
 // (5, 29, 31 / 3, 7, 13, 17 / 11, 19, 23), each stored with 4096 spare words
 // so that every segment is one straight run of each, are ANDed together.

@@ -4,7 +4,7 @@
 // three periodic presieve patterns (the primes 3 to 31), struck with the
 // 10,432 primes 37 to 109,873 and, when a start asked for it, with up to
 // 1,000,000 further primes.  Primes are read out 128 bits at a time into a
-// short list consumed from its end, so next() is one decrement and one load.
+// short list, so next() is one decrement and one load.
 //
 // Without the extended list every value below SmallPrimeSquare is prime and
 // above it odd numbers without a factor up to 109,873 (products of two larger

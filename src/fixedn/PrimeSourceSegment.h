@@ -1,8 +1,8 @@
 // The segment of the prime generator: its state, and the two steps that run
 // once per segment (refill: presieve and strike) and once per 128-bit window
 // (read-out).  The steps are defined here with internal linkage so that
-// PrimeSource.cpp and PrimeSource_avx2.cpp each compile them for their own
-// instruction set; the run picks one pair once, from CPUID.
+// PrimeSource.cpp, PrimeSource_avx2.cpp and PrimeSource_avx512.cpp each
+// compile them for their own instruction set; init picks one pair, from CPUID.
 //
 // Layout: a segment is 4096 32-bit words; global bit i stands for the odd
 // number 2i - 1 and segment q starts at global bit q*131,072.  The working
@@ -13,6 +13,10 @@
 // (m = 1 and 5 mod 6), a third fewer strikes with exactly the same result.
 // For the primes below 32,768 the packed word carries, in the always-set low
 // bit of p, which member of the pair comes next.
+//
+// The extended primes (above 109,873) are not in the working table: each
+// waits in the bucket of the segment holding its next multiple (see
+// PrimeSource.cpp).
 #pragma once
 
 #include <cstdint>
