@@ -107,6 +107,33 @@ void MontgomeryMul(benchmark::State& state) {
 }
 BENCHMARK(MontgomeryMul)->Arg(0)->Arg(1);
 
+// Residues of the largest primorial (274,579#: 8,235 limbs, 19,211 factors)
+// per second: limbs for moduli near 10^12, factors for pairs below 2^32.
+void PrimorialMod(benchmark::State& state) {
+    params.mode = 0x41;
+    ModKernel::buildPrimorial(274579);
+    std::vector<uint64_t> p = modulesFrom(startOf(0));
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(ModKernel::primorialMod(p[i++ % Count]));
+    setRate(state, 1);
+}
+BENCHMARK(PrimorialMod);
+
+void PrimorialModPair(benchmark::State& state) {
+    params.mode = 0x41;
+    ModKernel::buildPrimorial(274579);
+    std::vector<uint64_t> p = modulesFrom(2000000000);
+    size_t i = 0;
+    for (auto _ : state) {
+        uint64_t r0, r1;
+        ModKernel::primorialModPair(&r0, &r1, p[i % Count], p[(i + 1) % Count]);
+        benchmark::DoNotOptimize(r0 + r1);
+        i += 2;
+    }
+    setRate(state, 2);
+}
+BENCHMARK(PrimorialModPair);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -47,6 +47,7 @@ void multiplyLimbs(std::vector<uint64_t>& limbs, uint64_t multiplier) {
 // (1/2)*k*n#, so their product starts at 1 instead of 2.  PlusFive and
 // PlusSeven leave 5 or 7 out of the product.
 void buildPrimorial(uint32_t n) {
+    if (SmallPrimeTable[0] != 3) Tables::build();
     bool halved = params.mode == 0x5D || params.mode == 0x6E;
     uint64_t first = halved ? 1 : 2;
     PrimorialLimbs.assign(1, first);
@@ -83,23 +84,91 @@ void packFactors() {
     }
 }
 
-void primorialModPair(uint64_t* out0, uint64_t* out1, uint64_t p0, uint64_t p1) {
-    uint64_t x0 = 1 % p0, x1 = 1 % p1;
-    for (uint32_t factor : PrimorialFactors) {
-        x0 = Montgomery::mulModDiv(x0, factor, p0);
-        x1 = Montgomery::mulModDiv(x1, factor, p1);
+namespace {
+
+// N mod p for odd p by Montgomery products with the plain factors: each
+// product brings a factor R^-1, so the chains end at N*R^-k (k factors),
+// which one multiplication by R^k mod p corrects.  Two chains per modulus
+// (the two halves of the list) keep the multipliers busy.
+template <int M>
+void factorResidues(const uint64_t* p, uint64_t* out) {
+    const std::vector<uint32_t>& f = PrimorialFactors;
+    size_t half = (f.size() + 1) / 2;
+    uint64_t x[M][2], inv[M];
+    for (int i = 0; i < M; ++i) {
+        inv[i] = Montgomery::inverse64(p[i]);
+        x[i][0] = x[i][1] = 1;
     }
-    *out0 = x0;
-    *out1 = x1;
+    for (size_t j = 0; j < half; ++j) {
+        uint64_t f0 = f[j], f1 = j + half < f.size() ? f[j + half] : 1;
+        for (int i = 0; i < M; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                Montgomery::u128 t = static_cast<Montgomery::u128>(x[i][c]) * (c == 0 ? f0 : f1);
+                uint64_t q = static_cast<uint64_t>(t) * inv[i];
+                uint64_t h = static_cast<uint64_t>(t >> 64);
+                uint64_t sub = static_cast<uint64_t>((static_cast<Montgomery::u128>(q) * p[i]) >> 64);
+                x[i][c] = h >= sub ? h - sub : h - sub + p[i];
+            }
+        }
+    }
+    for (int i = 0; i < M; ++i) {
+        Montgomery::Modulus m(p[i]);
+        uint64_t correction = m.powPlain(m.one, 2 * half);  // R^(2*half): the padded count
+        out[i] = Montgomery::mulModDiv(Montgomery::mulModDiv(x[i][0], x[i][1], p[i]), correction, p[i]);
+    }
 }
 
-// Horner from the top limb: x*2^48 + limb, with x < p keeping the high half
-// of the 112-bit value below p for the division.
-uint64_t primorialMod(uint64_t p) {
-    uint64_t x = 0;
-    for (auto it = PrimorialLimbs.rbegin(); it != PrimorialLimbs.rend(); ++it)
-        x = Montgomery::mod128(x >> 16, (x << 48) | *it, p);
+// N mod p by one division per factor, for any modulus (the residue routines
+// pass the even placeholder 100).
+uint64_t factorResidueByDivision(uint64_t p) {
+    uint64_t x = 1 % p;
+    for (uint32_t factor : PrimorialFactors) x = Montgomery::mulModDiv(x, factor, p);
     return x;
+}
+
+}  // namespace
+
+void primorialModPair(uint64_t* out0, uint64_t* out1, uint64_t p0, uint64_t p1) {
+    uint64_t p[2] = {p0, p1}, r[2];
+    if ((p0 & p1 & 1) && p0 > 1 && p1 > 1) {
+        factorResidues<2>(p, r);
+    } else {
+        r[0] = factorResidueByDivision(p0);
+        r[1] = factorResidueByDivision(p1);
+    }
+    *out0 = r[0];
+    *out1 = r[1];
+}
+
+// Horner from the top limb in four interleaved chains over four runs of
+// limbs, combined with their weights 2^(48*start) at the end.  A step is
+// x*2^48 + limb as one Montgomery reduction of x*(2^48 R) + limb*R.
+uint64_t primorialMod(uint64_t p) {
+    const std::vector<uint64_t>& limbs = PrimorialLimbs;
+    size_t n = limbs.size();
+    if (n < 16 || !(p & 1) || p < 3) {
+        uint64_t x = 0;
+        for (auto it = limbs.rbegin(); it != limbs.rend(); ++it) x = Montgomery::mod128(x >> 16, (x << 48) | *it, p);
+        return x;
+    }
+    constexpr int Chains = 4;
+    Montgomery::Modulus m(p);
+    uint64_t radix = m.to(uint64_t{1} << 48), one = m.one;
+    size_t len = (n + Chains - 1) / Chains;
+    uint64_t x[Chains] = {};
+    for (size_t j = len; j-- > 0;) {
+        for (int c = 0; c < Chains; ++c) {
+            size_t index = c * len + j;
+            uint64_t limb = index < n ? limbs[index] : 0;
+            x[c] = m.reduce(static_cast<Montgomery::u128>(x[c]) * radix + static_cast<Montgomery::u128>(limb) * one);
+        }
+    }
+    uint64_t sum = 0;
+    for (int c = 0; c < Chains; ++c) {
+        uint64_t weighted = Montgomery::mulModDiv(x[c], m.pow2(static_cast<uint32_t>(48 * c * len)), p);
+        sum = sum >= p - weighted ? sum - (p - weighted) : sum + weighted;
+    }
+    return sum;
 }
 
 }  // namespace ModKernel

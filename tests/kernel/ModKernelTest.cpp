@@ -298,6 +298,17 @@ TEST_F(ModKernelTest, PrimorialTablesAndResidues) {
     Mpz big;
     primorialRef(big, 274579, params.mode);
     expectTablesHold(big);
+    std::vector<uint64_t> primes = testPrimes(uint64_t{1} << 62);
+    for (size_t i = 0; i < primes.size(); i += 3) {
+        ASSERT_EQ(ModKernel::primorialMod(primes[i]), mpz_fdiv_ui(big.v, primes[i])) << primes[i];
+        if (primes[i] < (uint64_t{1} << 32)) {
+            uint64_t x0, x1;
+            ModKernel::primorialModPair(&x0, &x1, primes[i], 4294967291u);
+            ASSERT_EQ(x0, mpz_fdiv_ui(big.v, primes[i]));
+            ASSERT_EQ(x1, mpz_fdiv_ui(big.v, 4294967291u));
+        }
+    }
+    EXPECT_EQ(ModKernel::primorialMod(274579), 0u);
 
     struct Case {
         SieveMode mode;
