@@ -63,6 +63,16 @@ inline uint64_t twice(uint64_t x, uint64_t p) {
 // Number of bits of e (0 for e = 0).
 inline int bitLength(uint64_t e) { return e == 0 ? 0 : 64 - __builtin_clzll(e); }
 
+// t*R^-1 mod p for t < p*R, with inv = p^-1 mod 2^64: the low halves of t
+// and q*p cancel, so the difference of the high halves is the result up to
+// one addition of p.
+inline uint64_t reduce(u128 t, uint64_t p, uint64_t inv) {
+    uint64_t q = static_cast<uint64_t>(t) * inv;
+    uint64_t h = static_cast<uint64_t>(t >> 64);
+    uint64_t s = static_cast<uint64_t>((static_cast<u128>(q) * p) >> 64);
+    return h >= s ? h - s : h - s + p;
+}
+
 struct Modulus {
     uint64_t p;
     uint64_t inv;  // p^-1 mod 2^64
@@ -71,14 +81,7 @@ struct Modulus {
     explicit Modulus(uint64_t modulus)
         : p(modulus), inv(inverse64(modulus)), one((0 - modulus) % modulus) {}
 
-    // t*R^-1 mod p for t < p*R: the low halves of t and q*p cancel, so the
-    // difference of the high halves is the result up to one addition of p.
-    uint64_t reduce(u128 t) const {
-        uint64_t q = static_cast<uint64_t>(t) * inv;
-        uint64_t h = static_cast<uint64_t>(t >> 64);
-        uint64_t s = static_cast<uint64_t>((static_cast<u128>(q) * p) >> 64);
-        return h >= s ? h - s : h - s + p;
-    }
+    uint64_t reduce(u128 t) const { return Montgomery::reduce(t, p, inv); }
     uint64_t mul(uint64_t a, uint64_t b) const { return reduce(static_cast<u128>(a) * b); }
     uint64_t square(uint64_t a) const { return reduce(static_cast<u128>(a) * a); }
     // Plain x (any value) into Montgomery form, and back.
@@ -144,18 +147,12 @@ inline void invPow2Lockstep(const uint64_t* p, uint64_t* out, uint32_t e) {
         inv[i] = inverse64(p[i]);
         x[i] = halve((0 - p[i]) % p[i], p[i]);
     }
-    auto reduce = [&](int i, u128 t) {
-        uint64_t q = static_cast<uint64_t>(t) * inv[i];
-        uint64_t h = static_cast<uint64_t>(t >> 64);
-        uint64_t s = static_cast<uint64_t>((static_cast<u128>(q) * mod[i]) >> 64);
-        return h >= s ? h - s : h - s + mod[i];
-    };
     for (int bit = bitLength(e) - 2; bit >= 0; --bit) {
-        for (int i = 0; i < N; ++i) x[i] = reduce(i, static_cast<u128>(x[i]) * x[i]);
+        for (int i = 0; i < N; ++i) x[i] = reduce(static_cast<u128>(x[i]) * x[i], mod[i], inv[i]);
         if ((e >> bit) & 1)
             for (int i = 0; i < N; ++i) x[i] = halve(x[i], mod[i]);
     }
-    for (int i = 0; i < N; ++i) out[i] = reduce(i, x[i]);
+    for (int i = 0; i < N; ++i) out[i] = reduce(x[i], mod[i], inv[i]);
 }
 
 }  // namespace Montgomery

@@ -102,13 +102,8 @@ void factorResidues(const uint64_t* p, uint64_t* out) {
     for (size_t j = 0; j < half; ++j) {
         uint64_t f0 = f[j], f1 = j + half < f.size() ? f[j + half] : 1;
         for (int i = 0; i < M; ++i) {
-            for (int c = 0; c < 2; ++c) {
-                Montgomery::u128 t = static_cast<Montgomery::u128>(x[i][c]) * (c == 0 ? f0 : f1);
-                uint64_t q = static_cast<uint64_t>(t) * inv[i];
-                uint64_t h = static_cast<uint64_t>(t >> 64);
-                uint64_t sub = static_cast<uint64_t>((static_cast<Montgomery::u128>(q) * p[i]) >> 64);
-                x[i][c] = h >= sub ? h - sub : h - sub + p[i];
-            }
+            x[i][0] = Montgomery::reduce(static_cast<Montgomery::u128>(x[i][0]) * f0, p[i], inv[i]);
+            x[i][1] = Montgomery::reduce(static_cast<Montgomery::u128>(x[i][1]) * f1, p[i], inv[i]);
         }
     }
     for (int i = 0; i < M; ++i) {
