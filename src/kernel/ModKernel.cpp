@@ -82,8 +82,9 @@ uint64_t powBaseInverse(uint64_t p) {
 }
 
 uint64_t invPow2(uint32_t e, uint32_t /*mask*/, uint64_t p) {
-    Montgomery::Modulus m(p);
-    return m.invPow2(e);
+    uint64_t r;
+    Montgomery::invPow2Lockstep<1>(&p, &r, e);
+    return r;
 }
 
 void invPow2Pair(uint64_t* out0, uint64_t* out1, uint64_t p0, uint64_t p1) {

@@ -101,17 +101,6 @@ struct Modulus {
     // Plain a^e mod p.
     uint64_t powPlain(uint64_t a, uint64_t e) const { return from(pow(to(a), e)); }
 
-    // Plain 2^-e mod p: start at 2^-1 = (R mod p)/2 and halve after the
-    // squarings that meet a set bit.
-    uint64_t invPow2(uint32_t e) const {
-        if (e == 0) return 1;
-        uint64_t x = halve(one, p);
-        for (int bit = bitLength(e) - 2; bit >= 0; --bit) {
-            x = square(x);
-            if ((e >> bit) & 1) x = halve(x, p);
-        }
-        return from(x);
-    }
     // Plain 2^e mod p: start at 2 and double after the squarings.
     uint64_t pow2(uint32_t e) const {
         if (e == 0) return 1;
@@ -134,7 +123,10 @@ struct Modulus {
 };
 
 // 2^-e mod p[i] for N moduli in lockstep: the N chains are independent, so
-// their multiplications overlap in the processor.
+// their multiplications overlap in the processor.  With six or more bits in
+// e, its leading six bits t (32 to 63) go into the start value: 2^-t in
+// Montgomery form is 2^(64-t), already reduced for every p above 2^32, so
+// the common case needs no division and five squarings fewer.
 template <int N>
 inline void invPow2Lockstep(const uint64_t* p, uint64_t* out, uint32_t e) {
     if (e == 0) {
@@ -142,12 +134,23 @@ inline void invPow2Lockstep(const uint64_t* p, uint64_t* out, uint32_t e) {
         return;
     }
     uint64_t inv[N], mod[N], x[N];
+    int rest = bitLength(e) - 1;  // bits after the ones the start value holds
+    uint32_t lead = 0;
+    if (rest >= 5) {
+        rest -= 5;
+        lead = e >> rest;
+    }
     for (int i = 0; i < N; ++i) {
         mod[i] = p[i];
         inv[i] = inverse64(p[i]);
-        x[i] = halve((0 - p[i]) % p[i], p[i]);
+        if (lead != 0) {
+            uint64_t start = uint64_t{1} << (64 - lead);
+            x[i] = start < p[i] ? start : start % p[i];
+        } else {
+            x[i] = halve((0 - p[i]) % p[i], p[i]);  // R/2 mod p
+        }
     }
-    for (int bit = bitLength(e) - 2; bit >= 0; --bit) {
+    for (int bit = rest - 1; bit >= 0; --bit) {
         for (int i = 0; i < N; ++i) x[i] = reduce(static_cast<u128>(x[i]) * x[i], mod[i], inv[i]);
         if ((e >> bit) & 1)
             for (int i = 0; i < N; ++i) x[i] = halve(x[i], mod[i]);
