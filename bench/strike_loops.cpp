@@ -3,7 +3,7 @@
 // the multi-form loop for a twin's two classes per prime, each beside a
 // reference walk of the same classes that tests and clears one bit at a time
 // through the store's bit functions.  Primes 3 .. 10^6, one pass each; and
-// the single-form loop alone on 10^5 primes from 10^7 and from 10^8, where
+// the single-form loop alone on 10^6 primes from 10^7 and from 10^8, where
 // every member of a class lies in a different cache line.
 #include <benchmark/benchmark.h>
 
@@ -49,19 +49,25 @@ void fillBitmap(SieveMode mode) {
     StrikeLoops::startRun();
 }
 
-// The classes of a prime: k0 = p/2+1 and, for the twin, p/3+1.
+// The first members of a prime's classes: scattered like real residues.
+int64_t firstMember(int64_t p, int form) {
+    uint64_t h = static_cast<uint64_t>(p) * 0x9E3779B97F4A7C15u + static_cast<uint64_t>(form);
+    return static_cast<int64_t>((h >> 17) % static_cast<uint64_t>(p)) + 1;
+}
+
 void strikeAll(const std::vector<int64_t>& list, int forms) {
-    for (int64_t p : list) {
-        routines.loop(p / 2 + 1, p);
-        if (forms == 2) routines.loop(p / 3 + 1, p);
-    }
+    for (int64_t p : list)
+        for (int f = 0; f < forms; ++f) {
+            const int64_t k0 = firstMember(p, f);
+            if (k0 <= RangeMax) routines.loop(k0, p);
+        }
     StrikeLoops::flush(PrimeBound);
 }
 
 void referenceStrike(const std::vector<int64_t>& list, int forms) {
     for (int64_t p : list)
         for (int f = 0; f < forms; ++f) {
-            int64_t k0 = f == 0 ? p / 2 + 1 : p / 3 + 1;
+            int64_t k0 = firstMember(p, f);
             if ((k0 & 1) == 0) k0 += p;
             for (int64_t k = k0; k <= RangeMax; k += 2 * p) {
                 const uint32_t i = static_cast<uint32_t>(k - 1);
@@ -108,15 +114,15 @@ void ReferenceBitByBit(benchmark::State& state) {
 }
 BENCHMARK(ReferenceBitByBit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// Argument: the first prime.  Members struck per second.
+// Argument: the first prime.  Class members (about) struck per second.
 void BitmapLoopLargePrimes(benchmark::State& state) {
     Tables::build();
     PrimeSource::init();
     PrimeSource::start(state.range(0), false);
-    std::vector<int64_t> list(100000);
+    std::vector<int64_t> list(1000000);
     for (int64_t& p : list) p = static_cast<int64_t>(PrimeSource::next());
     uint64_t members = 0;
-    for (int64_t p : list) members += RangeMax / (2 * p);
+    for (int64_t p : list) members += (RangeMax + 2 * p - 1) / (2 * p);
     for (auto _ : state) {
         state.PauseTiming();
         fillBitmap(0x1);

@@ -34,9 +34,11 @@ StrikeLoop select();
 void startRun();
 
 // Strikes the classes that the multi-form loop has gathered for its last
-// prime, so that a save writes a store in which every prime below p has been
-// applied.  p is the prime the driver is about to save with (the emptied-store
-// ending saves with it).  Does nothing when nothing is gathered.
+// prime and the members waiting in the strike queue of the bitmap loops, so
+// that a save writes a store in which every prime below p has been applied
+// and the survivor count is exact.  p is the prime the driver is about to
+// save with (the emptied-store ending saves with it).  Does nothing when
+// nothing is pending.
 void flush(int64_t p);
 
 // The loops, for the driver's comparisons and for tests.

@@ -2,11 +2,13 @@
 // with the bare bit-strike kernel and the bookkeeping is done once per call
 // (verification of the class, pacing, clock); above it a class holds at most a
 // few values, so each one is tested and gets the full per-removal bookkeeping.
+// Classes far sparser than a cache line go through the strike queue.
 #include "control/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/Removal.h"
 #include "fixedn/StrikeLoops.h"
 #include "fixedn/StrikeLoopsBitmapKernels.h"
+#include "fixedn/StrikeLoopsQueue.h"
 #include "fixedn/StrikeLoopsShared.h"
 
 namespace StrikeLoops {
@@ -16,6 +18,9 @@ void singleFormBitmapLoop(int64_t k0, int64_t p) {
     int64_t step;
     if (!classWindow(k0, p, step)) return;
     if (p > SingleFormLimit) {
+        // The large-prime loop reads and counts bits one by one: nothing may
+        // be left in the queue.
+        if (Queue::drain() != 0) checkCount(p);
         routines.loop = largePrimeBitmapLoop;
         largePrimeBitmapLoop(k0, p);
         return;
@@ -23,8 +28,11 @@ void singleFormBitmapLoop(int64_t k0, int64_t p) {
     const uint32_t before = store.survivors;
     const uint64_t bits = store.bits;
     const uint64_t stride = static_cast<uint64_t>(step);
-    store.survivors -= Kernels::strikeStride(
-        store.bitmap, static_cast<uint64_t>(k0 - params.rangeMin), stride, bits);
+    const uint64_t i0 = static_cast<uint64_t>(k0 - params.rangeMin);
+    if (stride >= Queue::MinStride && !options.verify)
+        for (uint64_t i = i0; i < bits; i += stride) Queue::push(i);
+    else
+        store.survivors -= Kernels::strikeStride(store.bitmap, i0, stride, bits);
     addWork(stride < bits ? bits / stride : 0);
     if (store.survivors != before && options.verify) VerifyRemoval(params.fixedValue, k0, p);
     clockCheck(p, k0, step);

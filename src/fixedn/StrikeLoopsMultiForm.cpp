@@ -5,7 +5,8 @@
 // prime walks the bitmap once instead of once per class.
 //
 // A gathered batch is struck by the next prime's first call, by flush (before
-// every save) and by the driver's final call (k0 = 1, p = 2).  Above 10^8 a
+// every save) and by the driver's final call (k0 = 1, p = 2); flush also
+// empties the strike queue of both bitmap loops.  Above 10^8 a
 // prime strikes too few values for batching to pay, and a prime with a single
 // class in the range (p past rangeMax) needs none: the single-form loop
 // takes over.
@@ -16,6 +17,7 @@
 #include "files/Removal.h"
 #include "fixedn/StrikeLoops.h"
 #include "fixedn/StrikeLoopsBitmapKernels.h"
+#include "fixedn/StrikeLoopsQueue.h"
 #include "fixedn/StrikeLoopsShared.h"
 
 namespace StrikeLoops {
@@ -53,7 +55,12 @@ void strikeGathered(int64_t reportP, int64_t reportK, int64_t saveP) {
     const uint64_t bits = store.bits;
     const uint64_t period = static_cast<uint64_t>(batch.period);
     const std::size_t m = batch.positions.size();
-    store.survivors -= Kernels::strikeClasses(store.bitmap, batch.positions.data(), m, period, bits);
+    if (period >= Queue::MinStride && !options.verify) {
+        for (uint32_t position : batch.positions)
+            for (uint64_t i = position; i < bits; i += period) Queue::push(i);
+    } else {
+        store.survivors -= Kernels::strikeClasses(store.bitmap, batch.positions.data(), m, period, bits);
+    }
     addWork(period < bits ? bits / period * m : 0);
     if (store.survivors != before && options.verify)
         for (uint32_t position : batch.positions)
@@ -81,9 +88,13 @@ void strikeBatch(int64_t reportP, int64_t reportK, int64_t saveP) {
 void startRun() {
     clearBatch();
     batch.positions.reserve(128);
+    Queue::clear();
 }
 
-void flush(int64_t p) { strikeBatch(0, 0, p); }
+void flush(int64_t p) {
+    strikeBatch(0, 0, p);
+    if (Queue::drain() != 0) checkCount(p);
+}
 
 void multiFormBitmapLoop(int64_t k0, int64_t p) {
     if (p == 2) {

@@ -122,6 +122,7 @@ TEST_F(StrikeLoopBehaviour, MultiFormHandsOverAboveOneHundredMillion) {
     routines.loop(5, 7);
     routines.loop(3, 7);
     routines.loop(101, 100000007);
+    StrikeLoops::flush(100000037);  // the class of 101 waits in the strike queue
     EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
     std::vector<int64_t> gone{101};
     for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
@@ -245,5 +246,35 @@ TEST_F(StrikeLoopDeathTest, EmptiedMainRunSavesAndExitsWithThree) {
         ASSERT_TRUE(scratch.exists("out.txt"));
         EXPECT_EQ(scratch.read("out.txt").substr(0, 3), "22:") << scratch.read("out.txt");
         std::filesystem::remove(scratch.path() / "out.txt");
+    }
+}
+
+// Primes far above the bitmap's size go through the strike queue: the store
+// after a flush is the one that striking at once (verification on) gives,
+// and the judge agrees on a window of it.
+TEST_F(StrikeLoopBehaviour, QueuedStrikesMatchImmediateOnes) {
+    std::vector<uint64_t> primes;
+    for (uint64_t p : FamilyOracle::oddPrimes(1240000))
+        if (p > 1200000) primes.push_back(p);
+    for (SieveMode mode : {0x1u, 0x3u}) {
+        const FamilySpec spec{mode, 2, 40, 1, 3000000, 3};
+        std::vector<std::vector<int64_t>> kept;
+        for (bool immediate : {false, true}) {
+            bitmapOf(spec);
+            options.verify = immediate;
+            testing::internal::CaptureStdout();
+            sieve(spec, primes);
+            testing::internal::GetCapturedStdout();
+            kept.push_back(survivorsInStore());
+            EXPECT_EQ(store.survivors, kept.back().size());
+        }
+        EXPECT_EQ(kept[0], kept[1]) << mode;
+        std::vector<int64_t> window;
+        for (int64_t k = 1; k <= 20000; k += 2) window.push_back(k);
+        std::vector<int64_t> expected = FamilyOracle::survivors(spec, window, primes);
+        std::vector<int64_t> got(kept[0].begin(),
+                                 std::lower_bound(kept[0].begin(), kept[0].end(), 20001));
+        EXPECT_EQ(got, expected) << mode;
+        EXPECT_LT(expected.size(), window.size());
     }
 }
