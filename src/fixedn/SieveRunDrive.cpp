@@ -10,6 +10,7 @@
 // back, so a saved file never claims a prime whose strikes are missing.
 #include <chrono>
 #include <cinttypes>
+#include <string>
 
 #include "catalogue/SieveParams.h"
 #include "control/ProgramOptions.h"
@@ -88,6 +89,12 @@ void drive(bool periodicSaves) {
     runValues.workCounter = 0;
 
     SieveRunLimits::showDigitsMessage();
+    runValues.kProductText.clear();
+    if (params.kIsProduct) {
+        for (uint64_t factor : params.kFactors)
+            runValues.kProductText += std::to_string(factor) + "*";
+        if (!runValues.kProductText.empty()) runValues.kProductText.pop_back();
+    }
     SieveRunLimits::applyRootLimitAndTinyTest();
     const int64_t limit = runValues.pLimitIsRoot ? params.pLimit + 1 : params.pLimit;
 
