@@ -1,6 +1,5 @@
 // 2^-e mod p for moduli below 2^50 on AVX2 with fused multiply-add: four
-// double-precision lanes per register, four registers in lockstep (one for a
-// short batch or tail).
+// double-precision lanes per register, four registers in lockstep.
 //
 // Residues are held as exact doubles.  A square x^2 splits exactly into
 // h + l (h rounded, l = fma(x, x, -h)); the quotient estimate q = round(h/p)
@@ -49,7 +48,8 @@ inline __m256d halve(const Lane& l) {
     return _mm256_add_pd(h, _mm256_and_pd(odd, l.halfP));
 }
 
-template <int Registers>
+constexpr int Registers = 4;
+
 void block(const uint64_t* p, uint64_t* out, uint32_t e) {
     Lane lane[Registers];
     for (int j = 0; j < Registers; ++j) {
@@ -70,7 +70,7 @@ void block(const uint64_t* p, uint64_t* out, uint32_t e) {
 }  // namespace
 
 void avx2(const uint64_t* p, uint64_t* out, size_t count, uint32_t e) {
-    inBlocks<16, 4>(p, out, count, e, LaneLimit, block<4>, block<1>);
+    inBlocks<16>(p, out, count, e, LaneLimit, block);
 }
 
 }  // namespace Pow2Batch

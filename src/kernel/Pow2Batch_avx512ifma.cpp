@@ -1,7 +1,6 @@
 // 2^-e mod p for moduli below 2^52 on the AVX-512 IFMA units: eight 52-bit
 // Montgomery lanes per register (R = 2^52), four registers in lockstep so
-// that the multiply latencies of one register hide behind the others (one
-// register for a short batch or tail).
+// that the multiply latencies of one register hide behind the others.
 //
 // The reduction is the subtractive one: with m = lo(x^2)*p^-1 mod 2^52 the
 // low halves of x^2 and m*p agree, so x^2*R^-1 is the difference of the high
@@ -69,7 +68,8 @@ inline __m512i leave(const Lane& l) {
     return fold(_mm512_sub_epi64(_mm512_setzero_si512(), high52(m, l.p)), l.p);
 }
 
-template <int Registers>
+constexpr int Registers = 4;
+
 void block(const uint64_t* p, uint64_t* out, uint32_t e) {
     Lane lane[Registers];
     for (int j = 0; j < Registers; ++j) {
@@ -88,7 +88,7 @@ void block(const uint64_t* p, uint64_t* out, uint32_t e) {
 }  // namespace
 
 void avx512ifma(const uint64_t* p, uint64_t* out, size_t count, uint32_t e) {
-    inBlocks<32, 8>(p, out, count, e, LaneLimit, block<4>, block<1>);
+    inBlocks<32>(p, out, count, e, LaneLimit, block);
 }
 
 }  // namespace Pow2Batch
