@@ -12,27 +12,27 @@
 
 namespace {
 // The run values of a fixed-n family as the sieve start sets them.
-void runOf(const FamilySpec& spec) {
-    params.mode = spec.mode;
-    params.base = spec.base;
-    params.fixedValue = spec.n;
-    params.chainLength = spec.chainLength;
+void runOf(const Family& family) {
+    params.mode = family.mode;
+    params.base = family.base;
+    params.fixedValue = family.n;
+    params.chainLength = family.chainLength;
     params.kIsProduct = false;
     params.varLetter = 'k';
-    SieveMode code = modeCode(spec.mode);
+    SieveMode code = modeCode(family.mode);
     if (code == 0x1D || code == 0x2E) {
         params.chainLength = 3;
-        if (!(spec.mode & Mode::Primorial)) params.fixedValue = spec.n - 1;
+        if (!(family.mode & Mode::Primorial)) params.fixedValue = family.n - 1;
     }
 }
 
-bool someNumberDivisible(const FamilySpec& spec, int64_t k, uint64_t p) {
-    for (const mpz_class& number : FamilyOracle::numbers(spec, k))
+bool someNumberDivisible(const Family& family, int64_t k, uint64_t p) {
+    for (const mpz_class& number : FamilyOracle::numbers(family, k))
         if (mpz_divisible_ui_p(number.get_mpz_t(), p)) return true;
     return false;
 }
 
-const std::vector<FamilySpec> families = {
+const std::vector<Family> families = {
     {0x1, 2, 20, 1, 1, 1},     {0x2, 3, 12, 1, 1, 1},      {0x3, 10, 6, 1, 1, 1},
     {0xA, 2, 20, 1, 1, 1},     {0x40A, 10, 5, 1, 1, 1},    {0x5, 300007, 2, 1, 1, 1},
     {0xF, 3, 9, 1, 1, 1},      {0x40B, 3, 9, 1, 1, 1},     {0x7, 2, 20, 1, 1, 1},
@@ -103,13 +103,13 @@ TEST_F(RemovalChecks, VerdictOfWorkedCases) {
 // the numbers GMP builds, for every k of a small range and every prime to 200.
 TEST_F(RemovalChecks, VerdictMatchesTheNumbersOfEveryType) {
     const std::vector<uint64_t> primes = FamilyOracle::oddPrimes(200);
-    for (const FamilySpec& spec : families) {
-        runOf(spec);
+    for (const Family& family : families) {
+        runOf(family);
         for (int64_t k = 1; k <= 60; ++k)
             for (uint64_t p : primes)
                 ASSERT_EQ(Removal::divides(params.fixedValue, k, static_cast<int64_t>(p)),
-                          someNumberDivisible(spec, k, p))
-                    << std::hex << "mode 0x" << spec.mode << std::dec << " k " << k << " p " << p;
+                          someNumberDivisible(family, k, p))
+                    << std::hex << "mode 0x" << family.mode << std::dec << " k " << k << " p " << p;
     }
 }
 
@@ -119,13 +119,13 @@ using RemovalDeathTest = RemovalChecks;
 // cribler.err.
 TEST_F(RemovalDeathTest, WrongRemovalWritesTheReportAndExitsWithThree) {
     const std::vector<uint64_t> primes = FamilyOracle::oddPrimes(200);
-    for (const FamilySpec& spec : families) {
-        runOf(spec);
+    for (const Family& family : families) {
+        runOf(family);
         int64_t k = 1;
         uint64_t p = 0;
         for (; p == 0; ++k)
             for (uint64_t q : primes)
-                if (q > 7 && !someNumberDivisible(spec, k, q)) {
+                if (q > 7 && !someNumberDivisible(family, k, q)) {
                     p = q;
                     break;
                 }
@@ -133,8 +133,8 @@ TEST_F(RemovalDeathTest, WrongRemovalWritesTheReportAndExitsWithThree) {
         std::filesystem::remove("cribler.err");
         EXPECT_EXIT(VerifyRemoval(params.fixedValue, k, static_cast<int64_t>(p)),
                     testing::ExitedWithCode(3), "")
-            << std::hex << spec.mode;
-        EXPECT_TRUE(exists("cribler.err")) << std::hex << spec.mode;
+            << std::hex << family.mode;
+        EXPECT_TRUE(exists("cribler.err")) << std::hex << family.mode;
     }
 }
 

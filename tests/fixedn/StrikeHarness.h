@@ -58,28 +58,28 @@ protected:
     }
 
     // The run values of a family as the sieve start sets them.
-    static void setRun(const FamilySpec& spec, bool tiny) {
-        params.mode = spec.mode;
-        params.base = spec.base;
-        params.fixedValue = spec.n;
-        SieveMode code = modeCode(spec.mode);
+    static void setRun(const Family& family, bool tiny) {
+        params.mode = family.mode;
+        params.base = family.base;
+        params.fixedValue = family.n;
+        SieveMode code = modeCode(family.mode);
         if (code == 0x1D || code == 0x2E) {
             params.chainLength = 3;
-            if (!(spec.mode & Mode::Primorial)) params.fixedValue = spec.n - 1;
+            if (!(family.mode & Mode::Primorial)) params.fixedValue = family.n - 1;
         } else {
-            params.chainLength = spec.chainLength;
+            params.chainLength = family.chainLength;
         }
-        params.rangeMin = spec.kmin;
-        params.rangeMax = spec.kmax;
+        params.rangeMin = family.kmin;
+        params.rangeMax = family.kmax;
         params.varLetter = 'k';
-        runValues.parityRestricted = FamilyOracle::parityRestricted(spec);
+        runValues.parityRestricted = FamilyOracle::parityRestricted(family);
         runValues.tinyMode = tiny;
-        mpz_class unit = spec.mode & Mode::Progression
-                             ? (spec.mode & Mode::Primorial
-                                    ? FamilyOracle::primorialPart(spec)
-                                    : mpz_class(FamilyOracle::members(spec)[0].constant +
-                                                ((spec.base & 1) ? 2 : 1)))
-                             : FamilyOracle::positionZeroUnit(spec);
+        mpz_class unit = family.mode & Mode::Progression
+                             ? (family.mode & Mode::Primorial
+                                    ? FamilyOracle::primorialPart(family)
+                                    : mpz_class(FamilyOracle::members(family)[0].constant +
+                                                ((family.base & 1) ? 2 : 1)))
+                             : FamilyOracle::positionZeroUnit(family);
         runValues.powerValue = unit.fits_slong_p() ? unit.get_si() : 0;
         runValues.primorialValue = runValues.powerValue;
     }
@@ -121,10 +121,10 @@ protected:
     // The residue that the residue routine passes for p, computed with GMP:
     // B(0)^-1 mod p, or for the progression the first k, w in [1, p] with
     // 2w = c - b^n (mod p).  false when p has none (p divides B(0)).
-    static bool residueOf(const FamilySpec& spec, uint64_t p, int64_t& r) {
+    static bool residueOf(const Family& family, uint64_t p, int64_t& r) {
         mpz_class prime(static_cast<unsigned long>(p)), x;
-        if (spec.mode & Mode::Progression) {
-            FamilyMember member = FamilyOracle::members(spec)[0];  // 2k + (top - c)
+        if (family.mode & Mode::Progression) {
+            FamilyMember member = FamilyOracle::members(family)[0];  // 2k + (top - c)
             mpz_class half;
             mpz_invert(half.get_mpz_t(), mpz_class(2).get_mpz_t(), prime.get_mpz_t());
             x = -member.constant * half;
@@ -132,25 +132,25 @@ protected:
             r = x == 0 ? static_cast<int64_t>(p) : x.get_si();
             return true;
         }
-        if (!mpz_invert(x.get_mpz_t(), FamilyOracle::positionZeroUnit(spec).get_mpz_t(),
+        if (!mpz_invert(x.get_mpz_t(), FamilyOracle::positionZeroUnit(family).get_mpz_t(),
                         prime.get_mpz_t()))
             return false;
         r = x.get_si();
         mpz_class inverse;
-        if (mpz_invert(inverse.get_mpz_t(), mpz_class(spec.base).get_mpz_t(), prime.get_mpz_t()))
+        if (mpz_invert(inverse.get_mpz_t(), mpz_class(family.base).get_mpz_t(), prime.get_mpz_t()))
             BaseInverse = inverse.get_ui();
         return true;
     }
 
     // Sieves the store with every odd prime up to bound through the routine and
     // loop the driver would choose, then applies the gathered classes.
-    static void sieve(const FamilySpec& spec, const std::vector<uint64_t>& primes) {
-        routines.strike = StrikeRoutines::select(spec.mode, spec.base, runValues.tinyMode);
+    static void sieve(const Family& family, const std::vector<uint64_t>& primes) {
+        routines.strike = StrikeRoutines::select(family.mode, family.base, runValues.tinyMode);
         routines.loop = StrikeLoops::select();
         ASSERT_NE(routines.strike, nullptr);
         for (uint64_t prime : primes) {
             int64_t p = static_cast<int64_t>(prime), r;
-            if (residueOf(spec, prime, r)) routines.strike(p, r);
+            if (residueOf(family, prime, r)) routines.strike(p, r);
         }
         StrikeLoops::flush(static_cast<int64_t>(primes.back()) + 2);
     }

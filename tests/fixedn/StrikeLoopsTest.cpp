@@ -27,20 +27,20 @@ protected:
         StrikeBench::TearDown();
     }
 
-    // A bitmap of every candidate of spec.
-    void bitmapOf(const FamilySpec& spec) {
-        setRun(spec, false);
+    // A bitmap of every candidate of family.
+    void bitmapOf(const Family& family) {
+        setRun(family, false);
         std::vector<int64_t> values;
-        for (int64_t k = spec.kmin; k <= spec.kmax; ++k)
-            if (FamilyOracle::isCandidate(spec, k)) values.push_back(k);
+        for (int64_t k = family.kmin; k <= family.kmax; ++k)
+            if (FamilyOracle::isCandidate(family, k)) values.push_back(k);
         fillStore(StoreKind::Bitmap, values, 1);
     }
 
     // The candidates of the range minus those given.
-    std::vector<int64_t> allBut(const FamilySpec& spec, std::vector<int64_t> gone) {
+    std::vector<int64_t> allBut(const Family& family, std::vector<int64_t> gone) {
         std::vector<int64_t> kept;
-        for (int64_t k = spec.kmin; k <= spec.kmax; ++k)
-            if (FamilyOracle::isCandidate(spec, k) && std::find(gone.begin(), gone.end(), k) == gone.end())
+        for (int64_t k = family.kmin; k <= family.kmax; ++k)
+            if (FamilyOracle::isCandidate(family, k) && std::find(gone.begin(), gone.end(), k) == gone.end())
                 kept.push_back(k);
         return kept;
     }
@@ -49,14 +49,14 @@ protected:
 };
 
 TEST_F(StrikeLoopBehaviour, ClassWindowParityAndRangeStart) {
-    const FamilySpec spec{0x1, 2, 10, 101, 200, 3};  // odd k only
-    bitmapOf(spec);
+    const Family family{0x1, 2, 10, 101, 200, 3};  // odd k only
+    bitmapOf(family);
     // 102 is even: the class moves to 102 + 7 = 109, then steps by 14.
     StrikeLoops::singleFormBitmapLoop(102, 7);
     // A class below the range starts at its first odd member at or above 101.
     StrikeLoops::singleFormBitmapLoop(3, 11);  // 3 + 11.10 = 113
     EXPECT_EQ(survivorsInStore(),
-              allBut(spec, {109, 123, 137, 151, 165, 179, 193, 113, 135, 157, 179, 201}));
+              allBut(family, {109, 123, 137, 151, 165, 179, 193, 113, 135, 157, 179, 201}));
     // An even k0 pushed past rangeMax strikes nothing.
     const uint32_t before = store.survivors;
     StrikeLoops::largePrimeBitmapLoop(196, 7);
@@ -64,18 +64,18 @@ TEST_F(StrikeLoopBehaviour, ClassWindowParityAndRangeStart) {
 }
 
 TEST_F(StrikeLoopBehaviour, SingleFormHandsOverAboveOneBillion) {
-    const FamilySpec spec{0x1, 2, 40, 1, 2001, 3};
-    bitmapOf(spec);
+    const Family family{0x1, 2, 40, 1, 2001, 3};
+    bitmapOf(family);
     routines.loop = StrikeLoops::select();
     EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
     routines.loop(1001, 1000000007);
     EXPECT_EQ(routines.loop, &StrikeLoops::largePrimeBitmapLoop);
-    EXPECT_EQ(survivorsInStore(), allBut(spec, {1001}));
+    EXPECT_EQ(survivorsInStore(), allBut(family, {1001}));
 }
 
 TEST_F(StrikeLoopBehaviour, MultiFormStrikesABatchWhenTheNextPrimeComes) {
-    const FamilySpec spec{0x3, 2, 40, 1, 200, 3};
-    bitmapOf(spec);
+    const Family family{0x3, 2, 40, 1, 200, 3};
+    bitmapOf(family);
     routines.loop = StrikeLoops::select();
     ASSERT_EQ(routines.loop, &StrikeLoops::multiFormBitmapLoop);
     routines.loop(5, 7);
@@ -85,39 +85,39 @@ TEST_F(StrikeLoopBehaviour, MultiFormStrikesABatchWhenTheNextPrimeComes) {
     std::vector<int64_t> gone;
     for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
     for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
-    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+    EXPECT_EQ(survivorsInStore(), allBut(family, gone));
     routines.loop(9, 11);
     // The driver's final call strikes the gathered batch and nothing of its own.
     routines.loop(1, 2);
     for (int64_t k = 15; k <= 200; k += 22) gone.push_back(k);  // 4 moves to 15
     for (int64_t k = 9; k <= 200; k += 22) gone.push_back(k);
-    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+    EXPECT_EQ(survivorsInStore(), allBut(family, gone));
     EXPECT_EQ(routines.loop, &StrikeLoops::multiFormBitmapLoop);
 }
 
 TEST_F(StrikeLoopBehaviour, MultiFormSingleClassAndFlush) {
-    const FamilySpec spec{0x3, 2, 40, 1, 200, 3};
-    bitmapOf(spec);
+    const Family family{0x3, 2, 40, 1, 200, 3};
+    bitmapOf(family);
     routines.loop = StrikeLoops::select();
     routines.loop(5, 7);
     StrikeLoops::flush(11);  // before a save: a single gathered class is struck
     std::vector<int64_t> gone;
     for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
-    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+    EXPECT_EQ(survivorsInStore(), allBut(family, gone));
     StrikeLoops::flush(11);  // nothing left to strike
-    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+    EXPECT_EQ(survivorsInStore(), allBut(family, gone));
     // One class of the previous prime when the next arrives: single-form from now on.
     routines.loop(3, 7);
     routines.loop(9, 11);
     EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
     for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
     for (int64_t k = 9; k <= 200; k += 22) gone.push_back(k);
-    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
+    EXPECT_EQ(survivorsInStore(), allBut(family, gone));
 }
 
 TEST_F(StrikeLoopBehaviour, MultiFormHandsOverAboveOneHundredMillion) {
-    const FamilySpec spec{0x3, 2, 40, 1, 200, 3};
-    bitmapOf(spec);
+    const Family family{0x3, 2, 40, 1, 200, 3};
+    bitmapOf(family);
     routines.loop = StrikeLoops::select();
     routines.loop(5, 7);
     routines.loop(3, 7);
@@ -127,31 +127,31 @@ TEST_F(StrikeLoopBehaviour, MultiFormHandsOverAboveOneHundredMillion) {
     std::vector<int64_t> gone{101};
     for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
     for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
-    EXPECT_EQ(survivorsInStore(), allBut(spec, gone));
-    EXPECT_EQ(store.survivors, allBut(spec, gone).size());
+    EXPECT_EQ(survivorsInStore(), allBut(family, gone));
+    EXPECT_EQ(store.survivors, allBut(family, gone).size());
 }
 
 TEST_F(StrikeLoopBehaviour, LongChainsGatherMoreThan99Classes) {
     // BiTwin chain of 55 positions: 110 classes for each prime above 110.
-    FamilySpec spec{0x3F, 2, 200, 1, 20000, 55};
-    bitmapOf(spec);
+    Family family{0x3F, 2, 200, 1, 20000, 55};
+    bitmapOf(family);
     std::vector<uint64_t> primes;
     for (uint64_t p : FamilyOracle::oddPrimes(1300))
         if (p > 1000) primes.push_back(p);
-    sieve(spec, primes);
+    sieve(family, primes);
     std::vector<int64_t> all;
     for (int64_t k = 1; k <= 20000; k += 2) all.push_back(k);
-    const std::vector<int64_t> expected = FamilyOracle::survivors(spec, all, primes);
+    const std::vector<int64_t> expected = FamilyOracle::survivors(family, all, primes);
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(survivorsInStore(), expected);
 }
 
 TEST_F(StrikeLoopBehaviour, SparseArrayHandsOverToLookups) {
-    FamilySpec spec{0x1, 2, 40, 1, 1, 3};
+    Family family{0x1, 2, 40, 1, 1, 3};
     std::vector<int64_t> values;
     for (int i = 0; i < 400; ++i) values.push_back(1 + 512 * i);
-    spec.kmax = values.back();
-    setRun(spec, false);
+    family.kmax = values.back();
+    setRun(family, false);
     fillStore(StoreKind::Array, values, 1);
     // x = ln(400) * 204288 / (400 * 2p) falls below 3 between p = 499 and 521.
     testing::internal::CaptureStdout();
@@ -181,8 +181,8 @@ TEST_F(StrikeLoopBehaviour, SparseArrayHandsOverToLookups) {
 }
 
 TEST_F(StrikeLoopBehaviour, RemainingCriterionStopsTheRun) {
-    const FamilySpec spec{0x1, 2, 40, 1, 200, 3};
-    bitmapOf(spec);
+    const Family family{0x1, 2, 40, 1, 200, 3};
+    bitmapOf(family);
     runState = RunState::Sieving;
     options.stopKind = StopKind::Remaining;
     options.stopValue = 90;
@@ -193,8 +193,8 @@ TEST_F(StrikeLoopBehaviour, RemainingCriterionStopsTheRun) {
 }
 
 TEST_F(StrikeLoopBehaviour, PacingGrowsTheQuantumWhenReportsComeTooFast) {
-    const FamilySpec spec{0x1, 2, 40, 1, 2000, 3};
-    bitmapOf(spec);
+    const Family family{0x1, 2, 40, 1, 2000, 3};
+    bitmapOf(family);
     runValues.quantumStart = fakeNow;
     runValues.workQuantum = 10;
     testing::internal::CaptureStdout();
@@ -210,8 +210,8 @@ TEST_F(StrikeLoopBehaviour, PacingGrowsTheQuantumWhenReportsComeTooFast) {
 }
 
 TEST_F(StrikeLoopBehaviour, EmptiedSubRangeIsToldOnce) {
-    const FamilySpec spec{0x1, 2, 40, 3, 3, 3};
-    bitmapOf(spec);
+    const Family family{0x1, 2, 40, 3, 3, 3};
+    bitmapOf(family);
     testing::internal::CaptureStdout();
     StrikeLoops::singleFormBitmapLoop(3, 3);
     StrikeLoops::singleFormBitmapLoop(3, 5);
@@ -228,8 +228,8 @@ TEST_F(StrikeLoopDeathTest, EmptiedMainRunSavesAndExitsWithThree) {
     ScratchDirectory scratch(false);
     const std::string out = (scratch.path() / "out.txt").string();
     for (StoreKind kind : {StoreKind::Bitmap, StoreKind::Array, StoreKind::FastArray}) {
-        FamilySpec spec{0x1, 2, 40, 1, 1, 3};
-        setRun(spec, false);
+        Family family{0x1, 2, 40, 1, 1, 3};
+        setRun(family, false);
         options.outputFile = out;
         fillStore(kind, {1}, 1);
         params.sievedTo = 1;
@@ -257,13 +257,13 @@ TEST_F(StrikeLoopBehaviour, QueuedStrikesMatchImmediateOnes) {
     for (uint64_t p : FamilyOracle::oddPrimes(1240000))
         if (p > 1200000) primes.push_back(p);
     for (SieveMode mode : {0x1u, 0x3u}) {
-        const FamilySpec spec{mode, 2, 40, 1, 3000000, 3};
+        const Family family{mode, 2, 40, 1, 3000000, 3};
         std::vector<std::vector<int64_t>> kept;
         for (bool immediate : {false, true}) {
-            bitmapOf(spec);
+            bitmapOf(family);
             options.verify = immediate;
             testing::internal::CaptureStdout();
-            sieve(spec, primes);
+            sieve(family, primes);
             testing::internal::GetCapturedStdout();
             kept.push_back(survivorsInStore());
             EXPECT_EQ(store.survivors, kept.back().size());
@@ -271,7 +271,7 @@ TEST_F(StrikeLoopBehaviour, QueuedStrikesMatchImmediateOnes) {
         EXPECT_EQ(kept[0], kept[1]) << mode;
         std::vector<int64_t> window;
         for (int64_t k = 1; k <= 20000; k += 2) window.push_back(k);
-        std::vector<int64_t> expected = FamilyOracle::survivors(spec, window, primes);
+        std::vector<int64_t> expected = FamilyOracle::survivors(family, window, primes);
         std::vector<int64_t> got(kept[0].begin(),
                                  std::lower_bound(kept[0].begin(), kept[0].end(), 20001));
         EXPECT_EQ(got, expected) << mode;

@@ -16,14 +16,14 @@ using Calls = std::vector<std::pair<int64_t, int64_t>>;
 
 class StrikeRoutineClasses : public StrikeBench {
 protected:
-    // The classes that the routine of spec hands over for prime p.
-    Calls classesFor(const FamilySpec& spec, bool tiny, int64_t p) {
-        setRun(spec, tiny);
+    // The classes that the routine of family hands over for prime p.
+    Calls classesFor(const Family& family, bool tiny, int64_t p) {
+        setRun(family, tiny);
         calls.clear();
         routines.loop = recordingLoop;
         int64_t r = 0;
-        EXPECT_TRUE(residueOf(spec, static_cast<uint64_t>(p), r));
-        StrikeRoutines::select(spec.mode, spec.base, tiny)(p, r);
+        EXPECT_TRUE(residueOf(family, static_cast<uint64_t>(p), r));
+        StrikeRoutines::select(family.mode, family.base, tiny)(p, r);
         return calls;
     }
 };

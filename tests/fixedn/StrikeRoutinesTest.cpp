@@ -10,7 +10,7 @@
 
 namespace {
 struct Case {
-    FamilySpec spec;
+    Family family;
     bool tiny;
 };
 
@@ -60,8 +60,8 @@ constexpr uint64_t PrimeBound = 3000;
 
 std::string describe(const Case& c, StoreKind kind) {
     char text[160];
-    std::snprintf(text, sizeof text, "mode 0x%x base %u n %d chain %d %s, %s", c.spec.mode,
-                  c.spec.base, c.spec.n, c.spec.chainLength, c.tiny ? "tiny" : "normal",
+    std::snprintf(text, sizeof text, "mode 0x%x base %u n %d chain %d %s, %s", c.family.mode,
+                  c.family.base, c.family.n, c.family.chainLength, c.tiny ? "tiny" : "normal",
                   nameOf(kind));
     return text;
 }
@@ -69,18 +69,18 @@ std::string describe(const Case& c, StoreKind kind) {
 // The values stored: the whole range for the bitmap; for the array and the
 // fastarray, 100 candidates spaced 512 apart, far enough apart that the range
 // exceeds the bitmap threshold and the fastarray fits.
-std::vector<int64_t> candidatesFor(FamilySpec& spec, StoreKind kind) {
+std::vector<int64_t> candidatesFor(Family& family, StoreKind kind) {
     std::vector<int64_t> values;
     if (kind == StoreKind::Bitmap) {
-        for (int64_t k = spec.kmin; k <= spec.kmax; ++k)
-            if (FamilyOracle::isCandidate(spec, k)) values.push_back(k);
+        for (int64_t k = family.kmin; k <= family.kmax; ++k)
+            if (FamilyOracle::isCandidate(family, k)) values.push_back(k);
         return values;
     }
-    int64_t first = spec.kmin;
-    while (!FamilyOracle::isCandidate(spec, first)) ++first;
+    int64_t first = family.kmin;
+    while (!FamilyOracle::isCandidate(family, first)) ++first;
     for (int i = 0; i < 100; ++i) values.push_back(first + 512 * i);
-    spec.kmin = values.front();
-    spec.kmax = values.back();
+    family.kmin = values.front();
+    family.kmax = values.back();
     return values;
 }
 
@@ -88,14 +88,14 @@ std::vector<int64_t> candidatesFor(FamilySpec& spec, StoreKind kind) {
 // many numbers lose every candidate of a small range to the smallest primes;
 // for them the primes start higher, so that the comparison has survivors to
 // look at (every class of every prime used is still struck and checked).
-std::vector<int64_t> expectedSurvivors(const FamilySpec& spec, const std::vector<int64_t>& values,
+std::vector<int64_t> expectedSurvivors(const Family& family, const std::vector<int64_t>& values,
                                        std::vector<uint64_t>& primes) {
     std::vector<int64_t> expected;
     for (uint64_t cutoff : {0, 12, 40, 150, 600, 1500}) {
         primes.clear();
         for (uint64_t p : FamilyOracle::oddPrimes(PrimeBound))
             if (p > cutoff) primes.push_back(p);
-        expected = FamilyOracle::survivors(spec, values, primes);
+        expected = FamilyOracle::survivors(family, values, primes);
         if (expected.size() >= 3) break;
     }
     return expected;
@@ -107,18 +107,18 @@ class StrikeAgainstOracle : public StrikeBench {};
 TEST_F(StrikeAgainstOracle, EveryTypeEveryStore) {
     for (StoreKind kind : {StoreKind::Bitmap, StoreKind::Array, StoreKind::FastArray}) {
         for (const Case& c : cases) {
-            FamilySpec spec = c.spec;
-            std::vector<int64_t> values = candidatesFor(spec, kind);
-            setRun(spec, c.tiny);
+            Family family = c.family;
+            std::vector<int64_t> values = candidatesFor(family, kind);
+            setRun(family, c.tiny);
             fillStore(kind, values, 100000);
             ASSERT_EQ(store.isBitmap, kind == StoreKind::Bitmap) << describe(c, kind);
             ASSERT_EQ(store.isFastArray, kind == StoreKind::FastArray) << describe(c, kind);
             std::vector<uint64_t> primes;
-            std::vector<int64_t> expected = expectedSurvivors(spec, values, primes);
+            std::vector<int64_t> expected = expectedSurvivors(family, values, primes);
             ASSERT_FALSE(expected.empty()) << describe(c, kind);
             EXPECT_LT(expected.size(), values.size()) << describe(c, kind);
             StrikeLoops::startRun();
-            sieve(spec, primes);
+            sieve(family, primes);
             EXPECT_EQ(survivorsInStore(), expected) << describe(c, kind);
             EXPECT_EQ(store.survivors, expected.size()) << describe(c, kind);
         }

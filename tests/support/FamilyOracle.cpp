@@ -10,7 +10,7 @@ namespace {
 constexpr SieveMode Lp = 0x1D;
 constexpr SieveMode Lm = 0x2E;
 
-bool isPrimorial(const FamilySpec& spec) { return (spec.mode & Mode::Primorial) != 0; }
+bool isPrimorial(const Family& family) { return (family.mode & Mode::Primorial) != 0; }
 
 // Position j and constant c of a number B(j)+c.
 struct Position {
@@ -18,8 +18,8 @@ struct Position {
     int c;
 };
 
-std::vector<Position> positionsOf(const FamilySpec& spec) {
-    switch (modeCode(spec.mode)) {
+std::vector<Position> positionsOf(const Family& family) {
+    switch (modeCode(family.mode)) {
     case 0x1: return {{0, +1}};
     case 0x2: return {{0, -1}};
     case 0x3: return {{0, -1}, {0, +1}};
@@ -37,9 +37,9 @@ std::vector<Position> positionsOf(const FamilySpec& spec) {
     case 0x15:
     case 0x3F: {
         std::vector<Position> list;
-        for (int j = 0; j < spec.chainLength; ++j) {
-            if (modeCode(spec.mode) != 0x2A) list.push_back({j, +1});
-            if (modeCode(spec.mode) != 0x15) list.push_back({j, -1});
+        for (int j = 0; j < family.chainLength; ++j) {
+            if (modeCode(family.mode) != 0x2A) list.push_back({j, +1});
+            if (modeCode(family.mode) != 0x15) list.push_back({j, -1});
         }
         return list;
     }
@@ -48,9 +48,9 @@ std::vector<Position> positionsOf(const FamilySpec& spec) {
 }
 
 // The exponent of position 0 in normal mode: LP and LM centre the family on n.
-int32_t workingExponent(const FamilySpec& spec) {
-    SieveMode code = modeCode(spec.mode);
-    return (code == Lp || code == Lm) ? spec.n - 1 : spec.n;
+int32_t workingExponent(const Family& family) {
+    SieveMode code = modeCode(family.mode);
+    return (code == Lp || code == Lm) ? family.n - 1 : family.n;
 }
 
 mpz_class power(uint32_t base, int32_t e) {
@@ -60,10 +60,10 @@ mpz_class power(uint32_t base, int32_t e) {
 }
 
 // B(j)/k.
-mpz_class unitOf(const FamilySpec& spec, int j) {
-    if (isPrimorial(spec)) return FamilyOracle::primorialPart(spec) << j;
-    if (spec.mode & Mode::Doubling) return power(spec.base, workingExponent(spec)) << j;
-    return power(spec.base, workingExponent(spec) + j);
+mpz_class unitOf(const Family& family, int j) {
+    if (isPrimorial(family)) return FamilyOracle::primorialPart(family) << j;
+    if (family.mode & Mode::Doubling) return power(family.base, workingExponent(family)) << j;
+    return power(family.base, workingExponent(family) + j);
 }
 
 mpz_class evaluate(const FamilyMember& m, int64_t k) {
@@ -102,51 +102,51 @@ bool notPItself(const FamilyMember& m, int64_t k, uint64_t p) {
 }  // namespace
 
 namespace FamilyOracle {
-bool parityRestricted(const FamilySpec& spec) {
+bool parityRestricted(const Family& family) {
     constexpr SieveMode lifts = Mode::PowerPlusK | Mode::EvenK | Mode::Progression |
                                 Mode::FixedK | Mode::Primorial;
-    return (spec.mode & lifts) == 0 && (spec.base == 2 || spec.base % 2 == 1);
+    return (family.mode & lifts) == 0 && (family.base == 2 || family.base % 2 == 1);
 }
 
-bool isCandidate(const FamilySpec& spec, int64_t k) {
-    if (!parityRestricted(spec)) return true;
-    return (k & 1) != static_cast<int64_t>(spec.base & 1);
+bool isCandidate(const Family& family, int64_t k) {
+    if (!parityRestricted(family)) return true;
+    return (k & 1) != static_cast<int64_t>(family.base & 1);
 }
 
-mpz_class primorialPart(const FamilySpec& spec) {
+mpz_class primorialPart(const Family& family) {
     mpz_class p;
-    mpz_primorial_ui(p.get_mpz_t(), static_cast<unsigned long>(spec.n));
-    SieveMode code = modeCode(spec.mode);
+    mpz_primorial_ui(p.get_mpz_t(), static_cast<unsigned long>(family.n));
+    SieveMode code = modeCode(family.mode);
     auto divideOut = [&p](unsigned long q) {
         if (mpz_divisible_ui_p(p.get_mpz_t(), q)) mpz_divexact_ui(p.get_mpz_t(), p.get_mpz_t(), q);
     };
     if (code == Lp || code == Lm) divideOut(2);
-    if (spec.mode & Mode::PlusFive) divideOut(5);
-    if (spec.mode & Mode::PlusSeven) divideOut(7);
+    if (family.mode & Mode::PlusFive) divideOut(5);
+    if (family.mode & Mode::PlusSeven) divideOut(7);
     return p;
 }
 
-mpz_class positionZeroUnit(const FamilySpec& spec) { return unitOf(spec, 0); }
+mpz_class positionZeroUnit(const Family& family) { return unitOf(family, 0); }
 
-std::vector<FamilyMember> members(const FamilySpec& spec) {
+std::vector<FamilyMember> members(const Family& family) {
     std::vector<FamilyMember> list;
-    if (modeCode(spec.mode) == Mode::Progression) {
+    if (modeCode(family.mode) == Mode::Progression) {
         // b^n + 2k - 1, or b^n + 2k - 2 for an odd base; n# + 2k - 1.
-        bool primorial = isPrimorial(spec);
-        mpz_class top = primorial ? primorialPart(spec) : power(spec.base, spec.n);
-        long c = (!primorial && spec.base % 2 == 1) ? 2 : 1;
+        bool primorial = isPrimorial(family);
+        mpz_class top = primorial ? primorialPart(family) : power(family.base, family.n);
+        long c = (!primorial && family.base % 2 == 1) ? 2 : 1;
         list.push_back({mpz_class(2), top - c});
         return list;
     }
-    for (Position position : positionsOf(spec))
-        list.push_back({unitOf(spec, position.j), mpz_class(position.c)});
-    if (spec.mode & Mode::TwoKPlusThree) list.push_back({2 * unitOf(spec, 0), mpz_class(3)});
+    for (Position position : positionsOf(family))
+        list.push_back({unitOf(family, position.j), mpz_class(position.c)});
+    if (family.mode & Mode::TwoKPlusThree) list.push_back({2 * unitOf(family, 0), mpz_class(3)});
     return list;
 }
 
-std::vector<mpz_class> numbers(const FamilySpec& spec, int64_t k) {
+std::vector<mpz_class> numbers(const Family& family, int64_t k) {
     std::vector<mpz_class> list;
-    for (const FamilyMember& m : members(spec)) list.push_back(evaluate(m, k));
+    for (const FamilyMember& m : members(family)) list.push_back(evaluate(m, k));
     return list;
 }
 
@@ -162,17 +162,17 @@ std::vector<uint64_t> oddPrimes(uint64_t bound) {
     return primes;
 }
 
-bool strikes(const FamilySpec& spec, int64_t k, uint64_t p) {
-    for (const mpz_class& number : numbers(spec, k))
+bool strikes(const Family& family, int64_t k, uint64_t p) {
+    for (const mpz_class& number : numbers(family, k))
         if (mpz_divisible_ui_p(number.get_mpz_t(), p) &&
             number != mpz_class(static_cast<unsigned long>(p)))
             return true;
     return false;
 }
 
-std::vector<int64_t> survivors(const FamilySpec& spec, const std::vector<int64_t>& candidates,
+std::vector<int64_t> survivors(const Family& family, const std::vector<int64_t>& candidates,
                                const std::vector<uint64_t>& primes) {
-    std::vector<FamilyMember> forms = members(spec);
+    std::vector<FamilyMember> forms = members(family);
     std::vector<bool> alive(candidates.size(), true);
     for (uint64_t p : primes) {
         std::vector<Reduced> reduced = reduce(forms, p);
@@ -202,10 +202,10 @@ std::vector<int64_t> survivors(const FamilySpec& spec, const std::vector<int64_t
     return kept;
 }
 
-std::vector<int64_t> survivors(const FamilySpec& spec, uint64_t bound) {
+std::vector<int64_t> survivors(const Family& family, uint64_t bound) {
     std::vector<int64_t> candidates;
-    for (int64_t k = spec.kmin; k <= spec.kmax; ++k)
-        if (isCandidate(spec, k)) candidates.push_back(k);
-    return survivors(spec, candidates, oddPrimes(bound));
+    for (int64_t k = family.kmin; k <= family.kmax; ++k)
+        if (isCandidate(family, k)) candidates.push_back(k);
+    return survivors(family, candidates, oddPrimes(bound));
 }
 }  // namespace FamilyOracle

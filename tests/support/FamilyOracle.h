@@ -23,7 +23,7 @@
 
 #include "catalogue/SieveMode.h"
 
-struct FamilySpec {
+struct Family {
     SieveMode mode = 0x1;
     uint32_t base = 2;
     int32_t n = 1;
@@ -31,6 +31,9 @@ struct FamilySpec {
     int64_t kmax = 1;
     int32_t chainLength = 3;  // chains only; LP and LM always have three positions
 };
+
+// The name the first tests knew it by.
+using FamilySpec = Family;
 
 // One number of a family, written as coefficient*k + constant (the progression
 // form is 1*b^n + 2k - c: coefficient 2 on k, constant b^n - c).
@@ -43,30 +46,30 @@ namespace FamilyOracle {
 // True when only k of the parity opposite the base's are candidates (odd k for
 // base 2, even k for an odd base, no restriction for EvenK, primorial and
 // progression sieves and even bases above 2).
-bool parityRestricted(const FamilySpec& spec);
-bool isCandidate(const FamilySpec& spec, int64_t k);
+bool parityRestricted(const Family& family);
+bool isCandidate(const Family& family, int64_t k);
 
 // The primorial part P of a primorial family: n#, n#/2 for LP and LM, n#/5 for
 // the 3-tuple, n#/35 for the 4-tuple.
-mpz_class primorialPart(const FamilySpec& spec);
+mpz_class primorialPart(const Family& family);
 
 // B(0)/k: b^e (e the working exponent) or P.  The strike residue of a prime is
 // the inverse of this modulo p.
-mpz_class positionZeroUnit(const FamilySpec& spec);
+mpz_class positionZeroUnit(const Family& family);
 
 // The numbers of the family as linear forms in k.
-std::vector<FamilyMember> members(const FamilySpec& spec);
+std::vector<FamilyMember> members(const Family& family);
 // The numbers of the family for one k, evaluated.
-std::vector<mpz_class> numbers(const FamilySpec& spec, int64_t k);
+std::vector<mpz_class> numbers(const Family& family, int64_t k);
 
 // The odd primes from 3 to bound inclusive.
 std::vector<uint64_t> oddPrimes(uint64_t bound);
 
 // Every candidate k of [kmin, kmax] that no odd prime up to bound strikes.
-std::vector<int64_t> survivors(const FamilySpec& spec, uint64_t bound);
+std::vector<int64_t> survivors(const Family& family, uint64_t bound);
 // The same for a given list of candidates and a given list of primes.
-std::vector<int64_t> survivors(const FamilySpec& spec, const std::vector<int64_t>& candidates,
+std::vector<int64_t> survivors(const Family& family, const std::vector<int64_t>& candidates,
                                const std::vector<uint64_t>& primes);
 // Whether p strikes k: p divides a number of k's family that is not p itself.
-bool strikes(const FamilySpec& spec, int64_t k, uint64_t p);
+bool strikes(const Family& family, int64_t k, uint64_t p);
 }  // namespace FamilyOracle
