@@ -110,7 +110,7 @@ void clearBuckets() {
 void buildFirstSegment() {
     fillFromPatterns();
     uint32_t* bits = words();
-    uint64_t nextFirstBit = static_cast<uint64_t>(state.windowBase + 256) / 2 + Bits;
+    uint64_t nextFirstBit = (state.windowBase + 256) / 2 + Bits;
     int wheelEnd = state.wheelRunStart[0];
     for (int i = 0; i < SmallCount; ++i) {
         uint32_t p = state.smallPrimes[i];
@@ -136,14 +136,18 @@ uint32_t offsetFrom(uint64_t p, uint64_t firstBit) {
 }
 
 // Activates 500 more extended primes when the sieve has passed the bound up
-// to which the active ones make every value prime.
+// to which the active ones make every value prime.  Only a start with the
+// list switches this on: the "off" bound 2^62 - 1 alone would let a run
+// without the list past 2^62 activate primes of a list never built.
 void activationCheck() {
-    if (state.windowBase <= state.activationLimit || state.activeCount >= ExtendedCount) return;
+    if (!state.listOn || static_cast<int64_t>(state.windowBase) <= state.activationLimit ||
+        state.activeCount >= ExtendedCount)
+        return;
     int32_t first = state.activeCount;
     state.activeCount += ActivationStep;
     uint64_t last = state.extended[state.activeCount - 1];
     state.activationLimit = static_cast<int64_t>(last * last) - ActivationMargin;
-    uint64_t q = static_cast<uint64_t>(state.windowBase + 256) / Span;  // the segment about to be built
+    uint64_t q = (state.windowBase + 256) / Span;  // the segment about to be built
     for (int32_t i = first; i < state.activeCount; ++i)
         fileExtended(state.extended[i], offsetFrom(state.extended[i], q * Bits), q);
 }
@@ -153,7 +157,7 @@ void fillWindow(bool withActivation) {
         if (state.windowIndex == WindowsPerSegment) {
             if (withActivation) activationCheck();
             state.refill();
-            strikeExtended(static_cast<uint64_t>(state.windowBase + 256) / Span);
+            strikeExtended((state.windowBase + 256) / Span);
             state.windowIndex = 0;
         }
         state.readWindow();
@@ -171,7 +175,7 @@ void position(int64_t s) {
     }
     for (Pattern& pattern : state.patterns)
         pattern.offset = static_cast<uint32_t>(static_cast<uint64_t>(q) * Words % pattern.period);
-    state.windowBase = q * Span - 256;
+    state.windowBase = static_cast<uint64_t>(q * Span) - 256;
     state.activationLimit = ActivationOff;
     buildFirstSegment();
     state.windowIndex = 0;
@@ -267,6 +271,8 @@ bool useSteps(Steps steps) {
 // returns the same values whatever ran before in the process.
 void start(int64_t s, bool withExtended) {
     init();
+    if (s < 0) s = 0;
+    state.listOn = withExtended;
     if (!withExtended) {
         state.activeCount = 0;
         clearBuckets();

@@ -67,11 +67,15 @@ struct State {
     // The extended list: its primes, how many of them sieve, and where each
     // active one strikes next, filed under that segment's number mod Ring.
     std::vector<uint32_t> extended;
+    bool listOn = false;  // the last start asked for the list
     int32_t activeCount = 0;
     std::vector<std::vector<ExtendedStrike>> buckets;
     int64_t activationLimit = 0;
     uint32_t windowIndex = WindowsPerSegment;
-    int64_t windowBase = 0;  // numbers windowBase + 2j - 1, j = 0..127
+    // The window's numbers are windowBase + 2j - 1, j = 0..127.  Unsigned, so
+    // that it may wrap below 0 before the first window and pass 2^63 after
+    // the last prime a signed caller can hold.
+    uint64_t windowBase = 0;
     // The strike plan, by entry of the working table:
     // [0, wheelLoopEnd)  wheel primes with at least WheelLoopPairs pairs: a loop;
     // wheelRunStart[K] to wheelRunStart[K - 1]: wheel primes with exactly K
@@ -222,7 +226,7 @@ inline void readWindow() {
     uint32_t pos = Window::End;
     for (int half = 1; half >= 0; --half) {
         uint64_t word = window[half];
-        uint64_t base = static_cast<uint64_t>(state.windowBase) + 128 * half - 1;
+        uint64_t base = state.windowBase + 128 * half - 1;
         while (word != 0) {
             int b = 63 - __builtin_clzll(word);
             Window::list[--pos] = base + 2 * static_cast<uint64_t>(b);

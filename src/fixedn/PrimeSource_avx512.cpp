@@ -46,7 +46,7 @@ void readWindowAvx512() {
     const uint64_t* window = nextWindow();
     uint32_t n = static_cast<uint32_t>(_mm_popcnt_u64(window[0]) + _mm_popcnt_u64(window[1]));
     uint64_t* out = Window::list + (Window::End - n);
-    uint64_t base = static_cast<uint64_t>(state.windowBase) - 1;
+    uint64_t base = state.windowBase - 1;
     uint32_t lowCount = emitWord(window[0], base, out);
     emitWord(window[1], base + 128, out + lowCount);
     Window::count = n;

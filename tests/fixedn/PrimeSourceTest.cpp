@@ -120,6 +120,13 @@ TEST_P(PrimeSourceTest, CrossesSegmentBoundariesWithoutGapsOrRepeats) {
     EXPECT_EQ(PrimeSource::next(), 262147u);
 }
 
+TEST_P(PrimeSourceTest, StartsAtTheEndsOfTheRange) {
+    // Up to 2^63 and past it, where no signed value can follow.
+    uint64_t lo = uint64_t{INT64_MAX} - 3000, hi = lo + 6000;
+    EXPECT_EQ(take(INT64_MAX - 3000, false, hi), plainSieve(lo, hi, 109873));
+    EXPECT_EQ(take(-5, false, 10), (std::vector<uint64_t>{3, 5, 7}));
+}
+
 TEST_P(PrimeSourceTest, WithoutTheExtendedListSmallFactorFreeCompositesComeOut) {
     const uint64_t square = 109883ULL * 109883ULL;
     EXPECT_EQ(SmallPrimeSquare, 12072076129ULL);
