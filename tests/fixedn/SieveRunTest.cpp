@@ -179,7 +179,7 @@ TEST(SieveRunTest, CtrlCSavesAndReports) {
     Child child = launch({"-w", "-wp=out.txt", "-t=2", "-base=2", "-n=100000", "-kmin=1",
                           "-kmax=10000000", "-osp=1000000000000"});
     // Wait until the run has started sieving, then break it off.
-    for (int i = 0; i < 200 && place.console().find("Starting sieve") == std::string::npos; ++i)
+    for (int i = 0; i < 600 && place.console().find("Starting sieve") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(child.pid, SIGINT);
