@@ -158,8 +158,9 @@ protected:
 };
 
 TEST_F(ExtendedListTest, ExtendedPrimesKeepStrikingOverMoreSegmentsThanTheyJump) {
-    // 140 segments: every extended prime has been filed ahead and come back.
-    uint64_t lo = 10000000000000ULL, hi = lo + 140 * 262144ULL;
+    // 40 segments: the active primes (up to 3.2 million here) jump at most 25
+    // segments, so every one has been filed ahead and come back.
+    uint64_t lo = 10000000000000ULL, hi = lo + 40 * 262144ULL;
     EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi));
     // Above the square of the last extended prime, values have no factor up to it.
     lo = 250000000000000ULL;
