@@ -25,6 +25,7 @@ struct Ring {
     uint32_t index[Depth];
     std::size_t next = 0;
     std::size_t filled = 0;
+    const uint32_t* bitmap = nullptr;  // the bitmap the queued members belong to
 };
 
 inline Ring ring;
@@ -43,16 +44,18 @@ inline void push(uint64_t i) {
     __builtin_prefetch(store.bitmap + (i >> 5), 1, 0);
     if (ring.filled == Depth)
         apply(ring.index[ring.next]);
-    else
-        ++ring.filled;
+    else if (ring.filled++ == 0)
+        ring.bitmap = store.bitmap;
     ring.index[ring.next] = static_cast<uint32_t>(i);
     ring.next = (ring.next + 1) % Depth;
 }
 
-// Clears every queued bit; returns how many were set.
+// Clears every queued bit; returns how many were set.  Members queued for a
+// store that has since been replaced are dropped.
 inline uint32_t drain() {
     uint32_t cleared = 0;
-    for (std::size_t j = 0; j < ring.filled; ++j) cleared += apply(ring.index[j]);
+    if (ring.bitmap == store.bitmap)
+        for (std::size_t j = 0; j < ring.filled; ++j) cleared += apply(ring.index[j]);
     ring.filled = 0;
     ring.next = 0;
     return cleared;
