@@ -6,7 +6,9 @@
 // is shared, so wall time says more about the neighbours than the code).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
 
 #include "control/Tables.h"
 #include "fixedn/PrimeSource.h"
@@ -63,6 +65,41 @@ void PrimesieveCount(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(PrimesieveCount)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double threadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The ratio the generator is judged by, robust to a busy machine: the two
+// take turns three times over the same interval and the best time of each
+// counts.
+void RatioToPrimesieve(benchmark::State& state) {
+    Tables::build();
+    PrimeSource::init();
+    double ours = 1e30, theirs = 1e30;
+    uint64_t ourCount = 0, theirCount = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            double t0 = threadSeconds();
+            PrimeSource::start(static_cast<int64_t>(From), false);
+            ourCount = 0;
+            for (uint64_t p = PrimeSource::next(); p <= From + Span; p = PrimeSource::next()) ++ourCount;
+            double t1 = threadSeconds();
+            primesieve::iterator it(From, From + Span);
+            theirCount = 0;
+            for (uint64_t p = it.next_prime(); p <= From + Span; p = it.next_prime()) ++theirCount;
+            double t2 = threadSeconds();
+            ours = std::min(ours, t1 - t0);
+            theirs = std::min(theirs, t2 - t1);
+        }
+    }
+    state.counters["ours/s"] = static_cast<double>(ourCount) / ours;
+    state.counters["primesieve/s"] = static_cast<double>(theirCount) / theirs;
+    state.counters["ratio"] = (static_cast<double>(ourCount) / ours) / (static_cast<double>(theirCount) / theirs);
+}
+BENCHMARK(RatioToPrimesieve)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 }  // namespace
