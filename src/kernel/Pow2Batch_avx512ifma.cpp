@@ -5,8 +5,9 @@
 // The reduction is the subtractive one: with m = lo(x^2)*p^-1 mod 2^52 the
 // low halves of x^2 and m*p agree, so x^2*R^-1 is the difference of the high
 // halves, in (-p, p), and one unsigned minimum folds it into [0, p).  The
-// start value 2^-1 in Montgomery form is 2^51 mod p, found per lane with a
-// double-precision quotient that is off by at most one.
+// leading five bits t of the exponent go into the start value: 2^-t in
+// Montgomery form is 2^(52-t) mod p, found per lane with a double-precision
+// quotient that is off by at most one.
 // GCC 12 reports the undefined pass-through operand inside the AVX-512
 // intrinsic headers as uninitialised.
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -38,10 +39,10 @@ inline __m512i inverse52(__m512i p) {
     return x;
 }
 
-// 2^51 mod p.
-inline __m512i halfOfR(__m512i p) {
-    const __m512i top = _mm512_set1_epi64(int64_t{1} << 51);
-    __m512d q = _mm512_div_pd(_mm512_set1_pd(0x1p51), _mm512_cvtepu64_pd(p));
+// 2^k mod p for k < 52.
+inline __m512i powerOfTwo(int k, __m512i p) {
+    const __m512i top = _mm512_set1_epi64(int64_t{1} << k);
+    __m512d q = _mm512_div_pd(_mm512_cvtepu64_pd(top), _mm512_cvtepu64_pd(p));
     __m512i r = _mm512_sub_epi64(top, _mm512_mullo_epi64(_mm512_cvttpd_epu64(q), p));
     __mmask8 negative = _mm512_cmplt_epi64_mask(r, _mm512_setzero_si512());
     r = _mm512_mask_add_epi64(r, negative, r, p);
@@ -71,13 +72,16 @@ inline __m512i leave(const Lane& l) {
 constexpr int Registers = 4;
 
 void block(const uint64_t* p, uint64_t* out, uint32_t e) {
+    int rest = 31 - __builtin_clz(e);  // bits after the leading one
+    rest = rest >= 4 ? rest - 4 : 0;
+    int lead = static_cast<int>(e >> rest);  // 1 to 31
     Lane lane[Registers];
     for (int j = 0; j < Registers; ++j) {
         lane[j].p = _mm512_loadu_si512(p + 8 * j);
         lane[j].inv = inverse52(lane[j].p);
-        lane[j].x = halfOfR(lane[j].p);  // 2^-1 in Montgomery form
+        lane[j].x = powerOfTwo(52 - lead, lane[j].p);  // 2^-lead in Montgomery form
     }
-    for (int bit = 30 - __builtin_clz(e); bit >= 0; --bit) {
+    for (int bit = rest - 1; bit >= 0; --bit) {
         for (int j = 0; j < Registers; ++j) lane[j].x = square(lane[j]);
         if ((e >> bit) & 1)
             for (int j = 0; j < Registers; ++j) lane[j].x = halve(lane[j].x, lane[j].p);
