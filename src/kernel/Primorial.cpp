@@ -1,8 +1,10 @@
 // The product tables of the primorial forms and their residues.  The
-// primorial is held twice: as 48-bit limbs (one Horner step per limb, valid
-// for any modulus below 2^62) and as factors below 2^31 (one short product
-// per factor, cheapest for moduli below 2^32).  k given as a product of
-// factors is packed the same way into products below 2^61.
+// primorial is held twice: as 48-bit limbs (one Horner step per limb, for
+// any modulus) and as factors below 2^31 (one short product per factor, for
+// the pairs of moduli below 2^32).  k given as a product of factors is packed
+// the same way into products below 2^61.  The residues run in Montgomery
+// form over several independent chains, so the multiplier never waits for
+// the previous step.
 #include <cmath>
 
 #include "catalogue/SieveParams.h"
