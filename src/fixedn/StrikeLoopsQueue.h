@@ -41,7 +41,7 @@ inline bool apply(uint32_t i) {
 }
 
 inline void push(uint64_t i) {
-    __builtin_prefetch(store.bitmap + (i >> 5), 1, 0);
+    __builtin_prefetch(store.bitmap + (i >> 5), 1, 3);
     if (ring.filled == Depth)
         apply(ring.index[ring.next]);
     else if (ring.filled++ == 0)
