@@ -33,3 +33,14 @@ inline constexpr SieveMode FixedKMask = 0x8100;
 }  // namespace Mode
 
 inline constexpr SieveMode modeCode(SieveMode mode) { return mode & Mode::CodeMask; }
+
+// Which values of the varying variable are candidates.  Without Primorial,
+// FixedK, Progression, EvenK and PowerPlusK, and with base 2 or an odd base,
+// only values whose parity differs from the base's (odd k for base 2, even k
+// for an odd base); with OddNOnly, only odd n.  Everything else: every value.
+inline constexpr bool isParityRestricted(SieveMode mode, uint32_t base) {
+    if (mode & Mode::OddNOnly) return true;
+    constexpr SieveMode lifting =
+        Mode::Primorial | Mode::FixedK | Mode::Progression | Mode::EvenK | Mode::PowerPlusK;
+    return (mode & lifting) == 0 && (base == 2 || (base & 1) != 0);
+}

@@ -367,6 +367,8 @@ bool read(const std::string& name) {
         return false;
     }
     const auto count = static_cast<uint32_t>(pass.count);
+    // The store's choice weighs the candidates' parity, which the header fixes.
+    runValues.parityRestricted = isParityRestricted(params.mode, params.base);
     if (!CandidateStore::allocate(count, params.rangeMin, params.rangeMax, params.sievedTo))
         return false;
     file.rewind();

@@ -23,11 +23,6 @@ namespace {
 
 constexpr const char* TempFile = "CRIBTEMP.TMP";
 
-bool parityRestrictedFor(SieveMode mode, uint32_t base) {
-    if (mode & Mode::OddNOnly) return true;
-    return (mode & 0xC340) == 0 && (base == 2 || (base & 1) != 0);
-}
-
 // Every value of [from, from + bits) that is a candidate gets its bit; the
 // count of them becomes the survivor count.  Under the parity rule only the
 // values whose parity differs from the base's are candidates.
@@ -107,7 +102,7 @@ void start(bool newFile) {
         else
             ModKernel::buildPrimorial(static_cast<uint32_t>(params.fixedValue));
     }
-    runValues.parityRestricted = parityRestrictedFor(params.mode, params.base);
+    runValues.parityRestricted = isParityRestricted(params.mode, params.base);
     params.varLetter = SieveCatalogue::varLetterOf(params.mode);
     params.typeLetter = SieveCatalogue::letterOf(params.mode);
     const SieveMode code = modeCode(params.mode);

@@ -383,3 +383,19 @@ TEST_F(SieveFileTest, ReadOnlyStaleTemporaryFileIsNoObstacle) {
 }
 
 }  // namespace
+
+TEST_F(SieveFileTest, ContinuedFileWeighsTheParityOfItsHeader) {
+    // x = ln(1000) * 579e6 / (m * 1e6 * 1000) is 4.0 for every k and 2.0 for
+    // odd k only: the header's base 2 without EvenK makes it a fastarray,
+    // whatever run came before; with EvenK every k counts and it is an array.
+    options.BitmapThreshold = 800000;
+    std::string lines;
+    for (int64_t i = 0; i < 1000; ++i) lines += std::to_string(1 + 2 * 289000 * i + 2 * i) + " 1000\n";
+    for (SieveMode mode : {0x1u, 0x4001u}) {
+        runValues.parityRestricted = mode == 0x1u ? false : true;
+        write("sparse.txt", std::to_string(1000000) + ":P:1:2:" + std::to_string(mode) + "\n" + lines);
+        ASSERT_TRUE(read("sparse.txt"));
+        EXPECT_EQ(store.isFastArray, mode == 0x1u) << "mode " << mode;
+        EXPECT_EQ(runValues.parityRestricted, mode == 0x1u);
+    }
+}
