@@ -1,6 +1,7 @@
 // Residues per second of the kernel's powers of 2^-1 (n = 66,666, moduli
-// near 10^12 and near 2^50) on every processor path, the single-modulus and
-// six-modulus forms beside them, and mulMod throughput.
+// near 10^12, near 2^50 and, for the many-modulus form, near 10^9) on every
+// processor path, the single-modulus and six-modulus forms beside them, and
+// mulMod throughput.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "fixedn/PrimeSource.h"
 #include "kernel/ModKernel.h"
 #include "kernel/Montgomery.h"
+#include "kernel/Pow2Batch.h"
 
 namespace {
 
@@ -26,7 +28,11 @@ std::vector<uint64_t> modulesFrom(uint64_t start) {
     return out;
 }
 
-uint64_t startOf(int64_t which) { return which == 0 ? 1000000000000ULL : (uint64_t{1} << 50) - 1000000000ULL; }
+// Size classes: 0 near 10^12, 1 just below 2^50, 2 near 10^9 (32-bit lanes).
+uint64_t startOf(int64_t which) {
+    if (which == 2) return 1000000000ULL;
+    return which == 0 ? 1000000000000ULL : (uint64_t{1} << 50) - 1000000000ULL;
+}
 
 void setRate(benchmark::State& state, size_t perIteration) {
     state.counters["residues/s"] = benchmark::Counter(static_cast<double>(perIteration) * state.iterations(),
@@ -53,7 +59,7 @@ void InvPow2Six(benchmark::State& state) {
 }
 BENCHMARK(InvPow2Six)->Arg(0)->Arg(1);
 
-// Arguments: size class, path (0 portable, 1 AVX2, 2 AVX-512 IFMA).
+// Arguments: size class, path (0 portable, 1 AVX2, 2 AVX-512, 3 AVX-512 IFMA).
 void InvPow2Many(benchmark::State& state) {
     std::vector<uint64_t> p = modulesFrom(startOf(state.range(0))), out(Count);
     if (!ModKernel::usePath(static_cast<KernelPath>(state.range(1)))) {
@@ -67,7 +73,7 @@ void InvPow2Many(benchmark::State& state) {
     setRate(state, Count);
     ModKernel::usePath(ModKernel::bestPath());
 }
-BENCHMARK(InvPow2Many)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(InvPow2Many)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}});
 
 // Batches of six and twelve, as the residue routines hand them over, on the
 // chosen path.  Arguments: size class, batch size.
@@ -81,6 +87,38 @@ void InvPow2SmallBatch(benchmark::State& state) {
     setRate(state, Count / batch * batch);
 }
 BENCHMARK(InvPow2SmallBatch)->ArgsProduct({{0, 1}, {6, 12}});
+
+// The block kernels one group at a time, for moduli near 10^9 (where the
+// 32-bit lanes and the wide ones both apply) and near 10^12.  Arguments:
+// size class, kernel (0 portable lockstep, 1 AVX2 32-bit, 2 AVX2 double,
+// 3 AVX-512 32-bit, 4 AVX-512 IFMA).
+void BlockKernel(benchmark::State& state) {
+    struct Choice {
+        Pow2Batch::Block block;
+        KernelPath needs;
+        bool narrow;
+    };
+    const Choice choices[] = {
+        {[](const uint64_t* p, uint64_t* out, uint32_t e) { Pow2Batch::portable(p, out, Pow2Batch::Group, e); },
+         KernelPath::Portable, false},
+        {Pow2Batch::narrowAvx2, KernelPath::Avx2, true},
+        {Pow2Batch::wideAvx2, KernelPath::Avx2, false},
+        {Pow2Batch::narrowAvx512, KernelPath::Avx512, true},
+        {Pow2Batch::wideAvx512Ifma, KernelPath::Avx512Ifma, false},
+    };
+    const Choice& c = choices[state.range(1)];
+    std::vector<uint64_t> p = modulesFrom(startOf(state.range(0))), out(Count);
+    if (!ModKernel::canUsePath(c.needs) || (c.narrow && p.back() >= Pow2Batch::NarrowLimit)) {
+        state.SkipWithError("kernel not available for these moduli");
+        return;
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < Count; i += Pow2Batch::Group) c.block(&p[i], &out[i], Exponent);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setRate(state, Count);
+}
+BENCHMARK(BlockKernel)->ArgsProduct({{2, 0}, {0, 1, 2, 3, 4}});
 
 // Independent products, as the strike routines and verification issue them.
 void MulMod(benchmark::State& state) {

@@ -12,8 +12,24 @@ namespace ModKernel {
 
 namespace {
 
-KernelPath chosenPath = KernelPath::Portable;
-Pow2Batch::Routine chosenRoutine = Pow2Batch::portable;
+Pow2Batch::Routine routineOf(KernelPath path) {
+    switch (path) {
+    case KernelPath::Avx2:
+        return Pow2Batch::avx2;
+    case KernelPath::Avx512:
+        return Pow2Batch::avx512;
+    case KernelPath::Avx512Ifma:
+        return Pow2Batch::avx512ifma;
+    case KernelPath::Portable:
+        break;
+    }
+    return Pow2Batch::portable;
+}
+
+// The best path from the start, so that batches made before the first
+// set-up (tests, benchmarks) run as a sieve would.
+KernelPath chosenPath = bestPath();
+Pow2Batch::Routine chosenRoutine = routineOf(chosenPath);
 
 uint32_t runExponent() { return static_cast<uint32_t>(params.fixedValue); }
 
@@ -34,16 +50,20 @@ bool canUsePath(KernelPath path) {
     case KernelPath::Portable:
         return true;
     case KernelPath::Avx2:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2");
+    case KernelPath::Avx512:
+        return canUsePath(KernelPath::Avx2) && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512bw");
     case KernelPath::Avx512Ifma:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512ifma");
+        return canUsePath(KernelPath::Avx512) && __builtin_cpu_supports("avx512ifma");
     }
     return false;
 }
 
 KernelPath bestPath() {
     if (canUsePath(KernelPath::Avx512Ifma)) return KernelPath::Avx512Ifma;
+    if (canUsePath(KernelPath::Avx512)) return KernelPath::Avx512;
     if (canUsePath(KernelPath::Avx2)) return KernelPath::Avx2;
     return KernelPath::Portable;
 }
@@ -51,32 +71,29 @@ KernelPath bestPath() {
 bool usePath(KernelPath path) {
     if (!canUsePath(path)) return false;
     chosenPath = path;
-    switch (path) {
-    case KernelPath::Portable:
-        chosenRoutine = Pow2Batch::portable;
-        break;
-    case KernelPath::Avx2:
-        chosenRoutine = Pow2Batch::avx2;
-        break;
-    case KernelPath::Avx512Ifma:
-        chosenRoutine = Pow2Batch::avx512ifma;
-        break;
-    }
+    chosenRoutine = routineOf(path);
     return true;
 }
 
 KernelPath currentPath() { return chosenPath; }
 
-size_t batchWidth() {
-    switch (chosenPath) {
-    case KernelPath::Avx512Ifma:
-        return 32;  // four vectors of eight lanes in flight
+const char* pathName(KernelPath path) {
+    switch (path) {
     case KernelPath::Avx2:
-        return 16;  // four vectors of four lanes
-    default:
-        return 6;
+        return "AVX2";
+    case KernelPath::Avx512:
+        return "AVX-512";
+    case KernelPath::Avx512Ifma:
+        return "AVX-512 IFMA";
+    case KernelPath::Portable:
+        break;
     }
+    return "portable";
 }
+
+// A vector path fills whole groups (Pow2Batch::Group); the portable
+// lockstep runs six moduli at a time.
+size_t batchWidth() { return chosenPath == KernelPath::Portable ? 6 : Pow2Batch::Group; }
 
 void invPow2Many(const uint64_t* p, uint64_t* out, size_t count, uint32_t e) {
     chosenRoutine(p, out, count, e);
@@ -91,14 +108,3 @@ void invPow2Six() { invPow2Six(kernelBlock.batchPrimes, kernelBlock.batchResults
 void invPow2Twelve(const uint64_t* p, uint64_t* out) { chosenRoutine(p, out, 12, runExponent()); }
 
 }  // namespace ModKernel
-
-namespace Pow2Batch {
-
-void portable(const uint64_t* p, uint64_t* out, size_t count, uint32_t e) {
-    size_t i = 0;
-    for (; i + 6 <= count; i += 6) Montgomery::invPow2Lockstep<6>(p + i, out + i, e);
-    for (; i + 2 <= count; i += 2) Montgomery::invPow2Lockstep<2>(p + i, out + i, e);
-    if (i < count) Montgomery::invPow2Lockstep<1>(p + i, out + i, e);
-}
-
-}  // namespace Pow2Batch

@@ -8,8 +8,9 @@
 // take several moduli at once (pair, six, twelve, any count) run their
 // powerings in lockstep so that independent multiplications overlap; the
 // batch of any count goes through a routine chosen once from CPUID (AVX-512
-// IFMA with eight 52-bit lanes, AVX2 with four double-precision lanes, or
-// portable), and every path returns bit-identical residues.
+// IFMA with eight 52-bit lanes; AVX-512 or AVX2 with 32-bit lanes below 2^32
+// and four double-precision lanes above; or portable), and every path returns
+// bit-identical residues.
 //
 // The batched forms are pure functions of their arguments and may run on any
 // thread.  The single-prime entry points that read or write BaseInverse keep
@@ -55,7 +56,9 @@ struct KernelBlock {
 inline KernelBlock kernelBlock;
 
 // The processor paths of the many-prime routines.
-enum class KernelPath : uint8_t { Portable = 0, Avx2 = 1, Avx512Ifma = 2 };
+// Avx512 is the AVX-512 processor without IFMA: 32-bit lanes on AVX-512,
+// the AVX2 double lanes above 2^32.
+enum class KernelPath : uint8_t { Portable = 0, Avx2 = 1, Avx512 = 2, Avx512Ifma = 3 };
 
 namespace ModKernel {
 
@@ -88,7 +91,8 @@ void invPow2Six(const uint64_t* p, uint64_t* out);
 void invPow2Six();
 // 2^-n mod p[i] for twelve moduli.
 void invPow2Twelve(const uint64_t* p, uint64_t* out);
-// 2^-e mod p[i] for count moduli through the chosen path.  Pure.
+// 2^-e mod p[i] for count moduli through the chosen path (the best one the
+// processor runs until setUp or usePath says otherwise).  Pure.
 void invPow2Many(const uint64_t* p, uint64_t* out, size_t count, uint32_t e);
 // w with 2w = 1 - 2^n (mod p), w in [1, p] (p exactly when 2^n = 1).
 uint64_t halfOneMinusPow2(uint64_t p);
@@ -115,6 +119,7 @@ KernelPath bestPath();
 bool canUsePath(KernelPath path);
 bool usePath(KernelPath path);
 KernelPath currentPath();
+const char* pathName(KernelPath path);
 // The number of moduli the current path works on at once; batches of a
 // multiple of it are the cheapest.
 size_t batchWidth();

@@ -51,6 +51,15 @@ inline uint64_t inverse64(uint64_t p) {
     return x;
 }
 
+// p^-1 mod 2^32 for odd p, the same way (three steps reach 40 bits).
+inline uint32_t inverse32(uint32_t p) {
+    uint32_t x = (3 * p) ^ 2;
+    x *= 2 - p * x;
+    x *= 2 - p * x;
+    x *= 2 - p * x;
+    return x;
+}
+
 // x/2 mod p for x < p.
 inline uint64_t halve(uint64_t x, uint64_t p) { return (x + (p & (0 - (x & 1)))) >> 1; }
 
@@ -74,10 +83,11 @@ inline uint64_t reduce(u128 t, uint64_t p, uint64_t inv) {
 }
 
 struct Modulus {
-    uint64_t p;
-    uint64_t inv;  // p^-1 mod 2^64
-    uint64_t one;  // R mod p: 1 in Montgomery form
+    uint64_t p = 1;
+    uint64_t inv = 1;  // p^-1 mod 2^64
+    uint64_t one = 0;  // R mod p: 1 in Montgomery form
 
+    Modulus() = default;
     explicit Modulus(uint64_t modulus)
         : p(modulus), inv(inverse64(modulus)), one((0 - modulus) % modulus) {}
 

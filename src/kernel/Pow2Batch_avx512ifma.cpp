@@ -1,4 +1,5 @@
-// 2^-e mod p for moduli below 2^52 on the AVX-512 IFMA units: eight 52-bit
+// 2^-e mod p for moduli below 2^52 on the AVX-512 IFMA units (below 2^32 as
+// well: they beat the 32-bit lanes there): eight 52-bit
 // Montgomery lanes per register (R = 2^52), four registers in lockstep so
 // that the multiply latencies of one register hide behind the others.
 //
@@ -21,8 +22,6 @@ namespace Pow2Batch {
 
 namespace {
 
-constexpr uint64_t LaneLimit = uint64_t{1} << 52;
-
 struct Lane {
     __m512i p, inv, x;
 };
@@ -33,7 +32,7 @@ inline __m512i high52(__m512i a, __m512i b) { return _mm512_madd52hi_epu64(_mm51
 // p^-1 mod 2^52: (3p) xor 2 is right to 5 bits, four Newton steps to 80.
 inline __m512i inverse52(__m512i p) {
     const __m512i two = _mm512_set1_epi64(2);
-    const __m512i mask = _mm512_set1_epi64(static_cast<int64_t>(LaneLimit - 1));
+    const __m512i mask = _mm512_set1_epi64(static_cast<int64_t>(IfmaLaneLimit - 1));
     __m512i x = _mm512_xor_si512(_mm512_mullo_epi64(p, _mm512_set1_epi64(3)), two);
     for (int i = 0; i < 4; ++i) x = low52(x, _mm512_and_si512(_mm512_sub_epi64(two, low52(p, x)), mask));
     return x;
@@ -69,9 +68,11 @@ inline __m512i leave(const Lane& l) {
     return fold(_mm512_sub_epi64(_mm512_setzero_si512(), high52(m, l.p)), l.p);
 }
 
-constexpr int Registers = 4;
+constexpr int Registers = Group / 8;
 
-void block(const uint64_t* p, uint64_t* out, uint32_t e) {
+}  // namespace
+
+void wideAvx512Ifma(const uint64_t* p, uint64_t* out, uint32_t e) {
     int rest = 31 - __builtin_clz(e);  // bits after the leading one
     rest = rest >= 4 ? rest - 4 : 0;
     int lead = static_cast<int>(e >> rest);  // 1 to 31
@@ -89,10 +90,8 @@ void block(const uint64_t* p, uint64_t* out, uint32_t e) {
     for (int j = 0; j < Registers; ++j) _mm512_storeu_si512(out + 8 * j, leave(lane[j]));
 }
 
-}  // namespace
-
 void avx512ifma(const uint64_t* p, uint64_t* out, size_t count, uint32_t e) {
-    inBlocks<32>(p, out, count, e, LaneLimit, block);
+    inBlocks(p, out, count, e, IfmaLaneLimit, wideAvx512Ifma, wideAvx512Ifma);
 }
 
 }  // namespace Pow2Batch

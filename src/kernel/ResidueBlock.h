@@ -4,30 +4,17 @@
 // factors): it writes only its output arrays, so blocks of primes can later be
 // worked on several threads with the same results.
 //
-// The base-2 residue 2^-n is the hot one.  It is computed for up to Width
-// primes at once in Montgomery form, with the leading bits of n folded into
-// the start value (2^-t in Montgomery form is the plain power 2^(R-t)), then
-// squarings and halvings in lockstep over all lanes; the lane kernel is chosen
-// once per process from CPUID: 32-bit lanes (AVX-512, AVX2 or portable) for
-// primes below 2^32, 52-bit IFMA lanes below 2^52, and portable 64-bit
-// Montgomery above.  Every path gives the same residues.
+// The base-2 residue 2^-n is the hot one: a block of Width primes is one
+// group of the kernel's many-modulus path (ModKernel::invPow2Many), which
+// runs its moduli in lockstep on the vector lanes chosen from CPUID.  The
+// other families use the portable Montgomery arithmetic, one prime at a time.
 #pragma once
 
 #include <cstdint>
 
 namespace ResidueBlock {
 
-inline constexpr int Width = 32;  // primes per block
-
-enum class Lanes { Portable = 0, Avx2 = 1, Avx512 = 2, Avx512Ifma = 3 };
-
-// The widest lane kernels the processor can run, and the ones in use (the
-// widest by default).  Forcing is for tests and benchmarks.
-Lanes bestLanes();
-Lanes lanes();
-void forceLanes(Lanes which);
-bool canRun(Lanes which);
-const char* lanesName(Lanes which);
+inline constexpr int Width = 32;  // primes per block: one group of the kernel's lanes
 
 // r[i] = 2^-n mod p[i] for i < count (count <= Width); p[i] odd, below 2^63.
 void invPow2(const uint64_t* p, uint64_t* r, int count, uint32_t n);

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "catalogue/SieveParams.h"
 #include "control/Tables.h"
 #include "fixedn/PrimeSource.h"
 #include "kernel/ModKernel.h"
+#include "kernel/ResidueBlock.h"
 
 namespace {
 
@@ -154,34 +156,60 @@ TEST_F(ModKernelTest, PowersOfTwoAgreeWithGmpOnEveryForm) {
     }
 }
 
-TEST_F(ModKernelTest, EveryProcessorPathGivesTheSameResidues) {
-    std::vector<uint64_t> primes = testPrimes(uint64_t{1} << 63);
-    // Runs of similar size, as the generator hands them out, in every batch length.
-    std::vector<uint64_t> run;
-    for (uint64_t start : {uint64_t{3}, uint64_t{1000000000000}, (uint64_t{1} << 50) - 100000,
-                           (uint64_t{1} << 52) - 2000})
-        for (uint64_t p = nextPrime(start); run.size() % 100 != 99; p = nextPrime(p)) run.push_back(p);
-    primes.insert(primes.end(), run.begin(), run.end());
-    for (KernelPath path : {KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512Ifma}) {
-        if (!ModKernel::usePath(path)) {
-            std::printf("processor path %d not available here\n", static_cast<int>(path));
-            continue;
-        }
-        EXPECT_EQ(ModKernel::currentPath(), path);
-        for (uint32_t n : exponents) {
-            for (size_t count : {size_t{1}, size_t{7}, size_t{33}, primes.size()}) {
+// Every processor path against GMP, through the kernel's batches and the
+// residue routines' blocks: mixed sizes (the portable lockstep), and runs of
+// similar size as the generator hands them out, starting where the lanes
+// change hands (2^32 for the 32-bit lanes, 2^50 and 2^52 for the wide ones,
+// 2^62 for the 64-bit lockstep), in groups and tails of every length.
+class ProcessorPathTest : public ModKernelTest, public ::testing::WithParamInterface<KernelPath> {
+protected:
+    void SetUp() override {
+        ModKernelTest::SetUp();
+        if (!ModKernel::usePath(GetParam())) GTEST_SKIP() << "processor lacks this path";
+    }
+};
+
+TEST_P(ProcessorPathTest, InversePowersOfTwoMatchGmp) {
+    EXPECT_EQ(ModKernel::currentPath(), GetParam());
+    std::vector<std::vector<uint64_t>> batches = {testPrimes(uint64_t{1} << 63)};
+    for (uint64_t start : {uint64_t{3}, uint64_t{65000}, uint64_t{1000003}, (uint64_t{1} << 32) - 3000,
+                           uint64_t{1000000000000}, (uint64_t{1} << 50) - 3000, (uint64_t{1} << 52) - 3000,
+                           (uint64_t{1} << 62) + 12345}) {
+        std::vector<uint64_t> run;
+        for (uint64_t p = nextPrime(start); run.size() < 99; p = nextPrime(p)) run.push_back(p);
+        batches.push_back(run);
+    }
+    std::vector<uint32_t> all = exponents;
+    all.insert(all.end(), {0, 32, 33, 52, 53, 63, 100000});
+    for (const std::vector<uint64_t>& primes : batches) {
+        for (uint32_t n : all) {
+            std::vector<uint64_t> expected;
+            for (uint64_t p : primes) expected.push_back(powMod(2, -static_cast<int64_t>(n), p));
+            for (size_t count : {size_t{1}, size_t{7}, size_t{32}, size_t{33}, primes.size()}) {
                 std::vector<uint64_t> out(count, ~uint64_t{0});
                 ModKernel::invPow2Many(primes.data(), out.data(), count, n);
                 for (size_t i = 0; i < count; ++i)
-                    ASSERT_EQ(out[i], powMod(2, -static_cast<int64_t>(n), primes[i]))
-                        << "path " << static_cast<int>(path) << " n " << n << " p " << primes[i];
+                    ASSERT_EQ(out[i], expected[i]) << "n " << n << " p " << primes[i] << " count " << count;
+            }
+            // The residue routines' blocks: a full one and a short one.
+            for (int count : {ResidueBlock::Width, 5}) {
+                std::vector<uint64_t> out(count, ~uint64_t{0});
+                ResidueBlock::invPow2(primes.data(), out.data(), count, n);
+                for (int i = 0; i < count; ++i) ASSERT_EQ(out[i], expected[i]) << "n " << n << " p " << primes[i];
             }
         }
-        std::vector<uint64_t> out(1);
-        ModKernel::invPow2Many(primes.data(), out.data(), 1, 0);
-        EXPECT_EQ(out[0], 1u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, ProcessorPathTest,
+                         ::testing::Values(KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512,
+                                           KernelPath::Avx512Ifma),
+                         [](const auto& info) {
+                             std::string name = ModKernel::pathName(info.param);
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST_F(ModKernelTest, BasePowersAndInverses) {
     std::mt19937_64 rng(2);

@@ -1,6 +1,6 @@
-// The residues of a block of primes against GMP, on every lane kernel this
-// processor can run, across the modulus bounds where the kernels hand over
-// (2^16, 2^32, 2^52) and for exponents whose leading bits fold differently.
+// The residues of a block of primes against GMP: general bases with and
+// without the inverse table, progressions and primorials.  2^-n on every
+// processor path is checked with the kernel's batches (ModKernelTest).
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 #include "kernel/ResidueBlock.h"
 
 namespace {
-
-using ResidueBlock::Lanes;
 
 // Odd primes (by GMP) at and above each start, count of them.
 std::vector<uint64_t> primesFrom(uint64_t start, int count) {
@@ -35,46 +33,6 @@ uint64_t gmpPowMod(uint64_t b, long e, uint64_t p) {
     mpz_powm_ui(r.get_mpz_t(), base.get_mpz_t(), static_cast<unsigned long>(e), m.get_mpz_t());
     return r.get_ui();
 }
-
-const std::vector<uint64_t> Starts = {3, 65000, 1000003, (1ull << 32) - 600, 1000000000000ull,
-                                      (1ull << 52) - 3000, (1ull << 62) + 12345};
-const std::vector<uint32_t> Exponents = {0, 1, 2, 7, 16, 31, 32, 33, 52, 53, 63, 64, 1000, 66666, 100000,
-                                         0x7fffffff};
-
-class ResidueLanesTest : public ::testing::TestWithParam<Lanes> {
-protected:
-    void SetUp() override {
-        if (!ResidueBlock::canRun(GetParam())) GTEST_SKIP() << "processor lacks these lanes";
-        ResidueBlock::forceLanes(GetParam());
-    }
-    void TearDown() override { ResidueBlock::forceLanes(ResidueBlock::bestLanes()); }
-};
-
-TEST_P(ResidueLanesTest, InversePowersOfTwoMatchGmp) {
-    for (uint64_t start : Starts) {
-        // Blocks that straddle 2^32 and 2^52 mix kernels' ranges; short
-        // blocks leave spare lanes.
-        for (int count : {ResidueBlock::Width, 5}) {
-            std::vector<uint64_t> p = primesFrom(start, count), r(count);
-            for (uint32_t n : Exponents) {
-                ResidueBlock::invPow2(p.data(), r.data(), count, n);
-                for (int i = 0; i < count; ++i)
-                    ASSERT_EQ(r[i], gmpPowMod(2, -static_cast<long>(n), p[i]))
-                        << "p=" << p[i] << " n=" << n;
-            }
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(AllLanes, ResidueLanesTest,
-                         ::testing::Values(Lanes::Portable, Lanes::Avx2, Lanes::Avx512,
-                                           Lanes::Avx512Ifma),
-                         [](const auto& info) {
-                             std::string name = ResidueBlock::lanesName(info.param);
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
 
 TEST(ResidueBlockTest, CompositeModuliGiveTheirOwnInverse) {
     // Above 109873^2 the prime source hands out composites; 2^-n is still
