@@ -1,6 +1,6 @@
-// PrimeSource::next from 10^12 over 10^10 numbers, beside primesieve's
-// iterator over the same interval in the same run (when the library is
-// installed).  The generator's count includes the composites without a
+// PrimeSource::next and bulk takes from 10^12 over 10^10 numbers, beside
+// primesieve's iterator over the same interval in the same run (when the
+// library is installed).  The generator's count includes the composites without a
 // factor up to 109,873 that it lets through; both rates are values handed
 // out per second of processor time on one thread (the machine these run on
 // is shared, so wall time says more about the neighbours than the code).
@@ -37,6 +37,27 @@ void PrimeSourceNext(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(PrimeSourceNext)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same values in bulk takes of 31, as the residue routines fetch them.
+void PrimeSourceTake(benchmark::State& state) {
+    Tables::build();
+    PrimeSource::init();
+    uint64_t count = 0;
+    uint64_t block[31];
+    for (auto _ : state) {
+        PrimeSource::start(static_cast<int64_t>(From), false);
+        count = 0;
+        for (size_t n = 31; n == 31;) {
+            n = PrimeSource::take(block, 31, From + Span + 1);
+            count += n;
+            benchmark::DoNotOptimize(block);
+        }
+    }
+    state.counters["values"] = static_cast<double>(count);
+    state.counters["values/s"] =
+        benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(PrimeSourceTake)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef HAVE_PRIMESIEVE
 void PrimesieveIterator(benchmark::State& state) {

@@ -301,6 +301,8 @@ uint64_t refillAndTake() {
     fillWindow(true);
     return list[End - count--];
 }
+
+void refill() { fillWindow(true); }
 }  // namespace Window
 
 }  // namespace PrimeSource

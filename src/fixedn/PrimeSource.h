@@ -12,6 +12,7 @@
 // are prime up to the square of the largest active prime.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The square of the largest small sieving prime (109,873^2): moduli below it
@@ -30,6 +31,11 @@ void init();
 void start(int64_t s, bool withExtended);
 // The next prime (never 2).
 inline uint64_t next();
+// Copies up to count of the next primes, all below limit, into out and
+// returns how many; the first one at or above limit stays for next().  The
+// generator stands exactly as after that many next() calls.  Whole runs of a
+// window go in one copy, without a call per prime.
+inline size_t take(uint64_t* out, size_t count, uint64_t limit);
 
 // The builds of the segment steps.  init chooses the best one the processor
 // runs; tests and benchmarks may force another (useSteps returns false and
@@ -48,12 +54,33 @@ inline uint32_t count = 0;
 // Reads windows (and refills segments) until the list holds a value, then
 // hands out the smallest.
 uint64_t refillAndTake();
+// Reads windows (and refills segments) until the list holds a value.
+void refill();
 }  // namespace Window
 
 inline uint64_t next() {
     if (Window::count != 0) [[likely]]
         return Window::list[Window::End - Window::count--];
     return Window::refillAndTake();
+}
+
+inline size_t take(uint64_t* out, size_t count, uint64_t limit) {
+    size_t taken = 0;
+    while (taken < count) {
+        if (Window::count == 0) Window::refill();
+        const uint64_t* from = Window::list + (Window::End - Window::count);
+        const size_t available = count - taken < Window::count ? count - taken : Window::count;
+        size_t n = available;
+        if (from[n - 1] >= limit) [[unlikely]] {
+            n = 0;
+            while (from[n] < limit) ++n;  // the list is increasing
+        }
+        for (size_t i = 0; i < n; ++i) out[taken + i] = from[i];
+        Window::count -= static_cast<uint32_t>(n);
+        taken += n;
+        if (n < available) break;
+    }
+    return taken;
 }
 
 }  // namespace PrimeSource

@@ -99,7 +99,6 @@ void drive(bool periodicSaves) {
     const int64_t limit = runValues.pLimitIsRoot ? params.pLimit + 1 : params.pLimit;
 
     Progress::resetRateWindow();
-    SieveRunFeed::handedBack = 0;
     ShowStatus("#s");
     ShowStatus("Initialising sieve...");
     chooseRoutines();

@@ -40,20 +40,8 @@ struct Block {
 };
 
 void fetch(int64_t p, Block& b) {
-    // The count stays in a register: the prime source's refill is an opaque
-    // call, across which a count kept in the block would be stored and reloaded.
-    const int64_t limit = runValues.fetchLimit;
-    int count = 1;
     b.primes[0] = p;
-    while (count < W) {
-        const int64_t q = static_cast<int64_t>(PrimeSource::next());
-        if (q >= limit) [[unlikely]] {
-            SieveRunFeed::handBack(static_cast<uint64_t>(q));
-            break;
-        }
-        b.primes[count++] = q;
-    }
-    b.count = count;
+    b.count = 1 + SieveRunFeed::take(b.primes + 1, W - 1, runValues.fetchLimit);
 }
 
 // A residue of 0 means the prime has none (it divides b or N, or a composite

@@ -1,11 +1,14 @@
 // The prime generator against a plain sieve: starts at 0, at primes, just
 // below segment boundaries, the composites it lets through without the
-// extended list, and the primes it gives with the list.
+// extended list, and the primes it gives with the list; bulk takes against
+// single ones.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,61 @@ TEST_P(PrimeSourceTest, CrossesSegmentBoundariesWithoutGapsOrRepeats) {
     }
     PrimeSource::start(262143, false);
     EXPECT_EQ(PrimeSource::next(), 262147u);
+}
+
+// Bulk takes of every length (0 included) mixed with single ones hand out
+// the same sequence as single ones alone, across segment boundaries.
+TEST_P(PrimeSourceTest, BulkTakesInterleaveWithSingleOnes) {
+    for (int64_t s : {int64_t{0}, int64_t{3} * 262144 - 20000, int64_t{1000000000000} - 10000}) {
+        PrimeSource::start(s, false);
+        std::vector<uint64_t> want(25000);
+        for (uint64_t& v : want) v = PrimeSource::next();
+        ASSERT_GT(want.back(), static_cast<uint64_t>(s / 262144 + 1) * 262144) << "the run crosses a segment";
+        PrimeSource::start(s, false);
+        std::vector<uint64_t> got;
+        std::mt19937 rng(7);
+        while (got.size() < want.size()) {
+            if (rng() % 3 == 0) {
+                got.push_back(PrimeSource::next());
+                continue;
+            }
+            const size_t count = rng() % 40;
+            std::vector<uint64_t> bulk(count);
+            ASSERT_EQ(PrimeSource::take(bulk.data(), count, UINT64_MAX), count);
+            got.insert(got.end(), bulk.begin(), bulk.end());
+        }
+        got.resize(want.size());
+        EXPECT_EQ(got, want) << s;
+    }
+}
+
+// A bulk take stops before the first prime at or above the limit (the limit
+// on a prime or between two, at the first prime, across a segment boundary)
+// and leaves it for next(); one that ends on its count stops there.
+TEST_P(PrimeSourceTest, BulkTakeStopsBelowTheLimitAndLeavesThatPrime) {
+    const int64_t s = int64_t{1000} * 262144 - 3000;
+    PrimeSource::start(s, false);
+    std::vector<uint64_t> want(600);
+    for (uint64_t& v : want) v = PrimeSource::next();
+    const size_t boundary = static_cast<size_t>(
+        std::upper_bound(want.begin(), want.end(), uint64_t{1000} * 262144) - want.begin());
+    for (size_t at : {size_t{0}, size_t{1}, size_t{9}, size_t{40}, boundary, boundary + 1, size_t{500}}) {
+        for (uint64_t limit : {want[at], want[at] - 1, want[at - (at > 0)] + 1}) {
+            const size_t below = static_cast<size_t>(std::lower_bound(want.begin(), want.end(), limit) - want.begin());
+            for (size_t count : {below, below + 1, size_t{599}}) {
+                PrimeSource::start(s, false);
+                std::vector<uint64_t> bulk(count, 0);
+                const size_t n = PrimeSource::take(bulk.data(), count, limit);
+                ASSERT_EQ(n, std::min(count, below)) << limit << " " << count;
+                EXPECT_TRUE(std::equal(bulk.begin(), bulk.begin() + static_cast<std::ptrdiff_t>(n), want.begin()));
+                EXPECT_EQ(PrimeSource::next(), want[n]) << limit << " " << count;
+                uint64_t one = 0;
+                if (n == below) {
+                    EXPECT_EQ(PrimeSource::take(&one, 1, limit), size_t{0});
+                }
+            }
+        }
+    }
 }
 
 TEST_P(PrimeSourceTest, StartsAtTheEndsOfTheRange) {
