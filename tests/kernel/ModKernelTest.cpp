@@ -172,12 +172,12 @@ protected:
 TEST_P(ProcessorPathTest, InversePowersOfTwoMatchGmp) {
     EXPECT_EQ(ModKernel::currentPath(), GetParam());
     std::vector<std::vector<uint64_t>> batches = {testPrimes(uint64_t{1} << 63)};
-    for (uint64_t start : {uint64_t{3}, uint64_t{65000}, uint64_t{1000003}, (uint64_t{1} << 32) - 3000,
-                           uint64_t{1000000000000}, (uint64_t{1} << 50) - 3000, (uint64_t{1} << 52) - 3000,
+    for (uint64_t start : {uint64_t{3}, uint64_t{65000}, uint64_t{1000003}, (uint64_t{1} << 32) - 1000,
+                           uint64_t{1000000000000}, (uint64_t{1} << 50) - 2000, (uint64_t{1} << 52) - 3000,
                            (uint64_t{1} << 62) + 12345}) {
         std::vector<uint64_t> run;
         for (uint64_t p = nextPrime(start); run.size() < 99; p = nextPrime(p)) run.push_back(p);
-        batches.push_back(run);
+        batches.push_back(run);  // near a bound, one group straddles it
     }
     std::vector<uint32_t> all = exponents;
     all.insert(all.end(), {0, 32, 33, 52, 53, 63, 100000});
