@@ -52,15 +52,19 @@ inline uint32_t strikeStride(uint32_t* words, uint64_t i0, uint64_t stride, uint
 inline uint32_t strikeClasses(uint32_t* words, const uint32_t* positions, std::size_t count,
                               uint64_t period, uint64_t bits) {
     uint32_t cleared = 0;
+    if (count == 0) return 0;
     if (period >= SweepLimit) {
         for (std::size_t j = 0; j < count; ++j) cleared += strikeStride(words, positions[j], period, bits);
         return cleared;
     }
     const uint64_t ahead = period >= PrefetchStride ? PrefetchDistance * period : 0;
-    for (uint64_t base = 0;; base += period) {
+    // Positions come sorted.  In tiny runs a class may start a period late
+    // (its first member was p itself), so a position past the end ends only
+    // this round; the sweep ends when the first position does.
+    for (uint64_t base = 0; base + positions[0] <= bits; base += period) {
         for (std::size_t j = 0; j < count; ++j) {
             const uint64_t i = base + positions[j];
-            if (i > bits) return cleared;
+            if (i > bits) break;
             if (ahead) prefetchBit(words, i + ahead, bits);
             uint32_t& word = words[i >> 5];
             const uint32_t bit = uint32_t{1} << (i & 31);
@@ -68,5 +72,6 @@ inline uint32_t strikeClasses(uint32_t* words, const uint32_t* positions, std::s
             word &= ~bit;
         }
     }
+    return cleared;
 }
 }  // namespace StrikeLoops::Kernels

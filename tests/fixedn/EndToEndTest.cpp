@@ -160,3 +160,21 @@ TEST(EndToEndTest, ContinuedAcrossTheResidueHandOvers) {
 }
 
 }  // namespace
+
+namespace {
+// Tiny runs end at the root limit; the oracle judges the primes the file says.
+void expectOracleToItsEnd(const FamilySpec& spec, int64_t upTo) {
+    SieveFileContents file = runNew(spec, upTo);
+    const std::vector<int64_t> expected =
+        FamilyOracle::survivors(spec, static_cast<uint64_t>(file.sievedTo));
+    EXPECT_EQ(file.ks, expected) << describe(spec) << " sieved to " << file.sievedTo;
+}
+}  // namespace
+
+TEST(EndToEndTest, TinyChainClassStartingAPeriodLateIsStruckToTheEnd) {
+    // CC 1st kind k.6^(1+j)-1: at p = 83 the first member of k.6-1 is 83
+    // itself, so that class starts at k = 97, past the period; the last
+    // period of the range must still be struck (2993.6^3-1 = 83.7789).
+    for (int64_t kmax : {2993, 3000, 3001})
+        expectOracleToItsEnd(FamilySpec{0x2A, 6, 1, 1, kmax, 3}, 30000);
+}
