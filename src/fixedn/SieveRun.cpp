@@ -72,6 +72,24 @@ bool buildNewBitmap(uint32_t bits) {
     return true;
 }
 
+// The numbers of a chain longer than this are beyond any tester, and a longer
+// chain would multiply the classes struck per prime without bound.
+constexpr int32_t MaxChainLength = 100;
+
+bool isChainType(SieveMode mode) {
+    const SieveMode code = modeCode(mode);
+    return code == 0x2A || code == 0x15 || code == 0x3F;
+}
+
+// A chain of fewer than three members strikes nothing; one of more than
+// MaxChainLength would spin for ever in the strike routine.
+bool chainLengthAccepted() {
+    if (!isChainType(params.mode)) return true;
+    if (params.chainLength >= 3 && params.chainLength <= MaxChainLength) return true;
+    ShowStatus("#mThe chain length must lie between 3 and 100.");
+    return false;
+}
+
 void startNotAvailable() {
     ShowStatus("Sieving with k fixed is not available yet.");
     runState = RunState::Interrupted;
@@ -82,6 +100,10 @@ void startNotAvailable() {
 void start(bool newFile) {
     ModKernel::useRounding(false);
     runState = RunState::Starting;
+    if (!chainLengthAccepted()) {
+        runState = RunState::Stop;
+        return;
+    }
     Progress::resetSmoothedTime();
     ModKernel::setUp();
     ShowStatusF("CPU capabilities: CMOV: %supported. SSE2: %supported.", HasCmov ? "S" : "Uns",

@@ -1,0 +1,71 @@
+// The sieve start refuses the families it cannot sieve soundly (a chain
+// length outside 3..100) before building anything.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fixedn/SieveRunTestHarness.h"
+#include "support/FamilyOracle.h"
+
+namespace {
+
+using namespace SieveRunTestHarness;
+
+struct Refusal {
+    FamilySpec spec;
+    const char* message;
+};
+
+constexpr const char* ChainMessage = "The chain length must lie between 3 and 100.";
+
+TEST(SieveRunRefusalTest, NewSieveOutsideTheSoundFamiliesIsRefusedBeforeAnyWork) {
+    const std::vector<Refusal> cases = {
+        {{0x2A, 2, 100, 1, 100, 2000000000}, ChainMessage},
+        {{0x15, 2, 100, 1, 100, 0}, ChainMessage},
+        {{0x3F, 2, 100, 1, 100, -3}, ChainMessage},
+        {{0x2A | 0x400, 2, 100, 1, 100, 2}, ChainMessage},
+        {{0x2A, 2, 100, 1, 100, 101}, ChainMessage},
+    };
+    for (const Refusal& c : cases) {
+        RunPlace place;
+        resetRecords();
+        setFamily(c.spec);
+        options.stopValue = 30000;
+        SieveRun::start(true);
+        const std::string console = place.console();
+        EXPECT_EQ(runState.load(), RunState::Stop) << describe(c.spec);
+        EXPECT_NE(console.find(c.message), std::string::npos) << describe(c.spec);
+        EXPECT_EQ(console.find("Starting sieve"), std::string::npos) << describe(c.spec);
+        EXPECT_FALSE(place.exists("out.txt")) << describe(c.spec);
+        EXPECT_EQ(params.fixedValue, c.spec.n) << describe(c.spec);
+    }
+}
+
+TEST(SieveRunRefusalTest, TheBoundsThemselvesAreSieved) {
+    // Chain lengths 3 and 100 give the oracle's survivors.
+    const std::vector<std::pair<FamilySpec, int64_t>> cases = {
+        {{0x2A, 2, 20, 1, 3000, 3}, 50},   {{0x15, 2, 20, 1, 300, 100}, 4},
+    };
+    for (const auto& [spec, upTo] : cases) {
+        const std::vector<int64_t> expected = FamilyOracle::survivors(spec, upTo - 1);
+        EXPECT_FALSE(expected.empty()) << describe(spec);
+        EXPECT_EQ(runNew(spec, upTo).ks, expected) << describe(spec);
+    }
+}
+
+TEST(SieveRunRefusalTest, ContinuedFileWithABadChainLengthIsRefused) {
+    RunPlace place;
+    resetRecords();
+    {
+        std::ofstream file("in.txt");
+        file << "1000:1:-3:2:42\n3 100\n9 100\n";
+    }
+    ASSERT_TRUE(SieveFile::read("in.txt"));
+    options.stopValue = 100000;
+    SieveRun::start(false);
+    EXPECT_EQ(runState.load(), RunState::Stop);
+    EXPECT_FALSE(place.exists("out.txt"));
+    EXPECT_NE(place.console().find(ChainMessage), std::string::npos);
+}
+
+}  // namespace
