@@ -90,6 +90,16 @@ bool chainLengthAccepted() {
     return false;
 }
 
+// With the exponent 0 the numbers k +- 1 may be divisible by the primes of
+// the base, which are never applied, and a -1 form's number may be 0.
+bool exponentAccepted() {
+    if (SieveCatalogue::isFixedK(params.mode) || (params.mode & Mode::Primorial)) return true;
+    const int64_t exponent = params.fixedValue - (lowersExponent(params.mode) ? 1 : 0);
+    if (exponent >= 1) return true;
+    ShowStatus("#mThe exponent n must be at least 1 (2 for LP and LM).");
+    return false;
+}
+
 void startNotAvailable() {
     ShowStatus("Sieving with k fixed is not available yet.");
     runState = RunState::Interrupted;
@@ -100,7 +110,7 @@ void startNotAvailable() {
 void start(bool newFile) {
     ModKernel::useRounding(false);
     runState = RunState::Starting;
-    if (!chainLengthAccepted()) {
+    if (!chainLengthAccepted() || !exponentAccepted()) {
         runState = RunState::Stop;
         return;
     }

@@ -1,5 +1,6 @@
 // The sieve start refuses the families it cannot sieve soundly (a chain
-// length outside 3..100) before building anything.
+// length outside 3..100, a working exponent below 1) before building
+// anything.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,6 +18,7 @@ struct Refusal {
 };
 
 constexpr const char* ChainMessage = "The chain length must lie between 3 and 100.";
+constexpr const char* ExponentMessage = "The exponent n must be at least 1 (2 for LP and LM).";
 
 TEST(SieveRunRefusalTest, NewSieveOutsideTheSoundFamiliesIsRefusedBeforeAnyWork) {
     const std::vector<Refusal> cases = {
@@ -25,6 +27,10 @@ TEST(SieveRunRefusalTest, NewSieveOutsideTheSoundFamiliesIsRefusedBeforeAnyWork)
         {{0x3F, 2, 100, 1, 100, -3}, ChainMessage},
         {{0x2A | 0x400, 2, 100, 1, 100, 2}, ChainMessage},
         {{0x2A, 2, 100, 1, 100, 101}, ChainMessage},
+        {{0x1, 2, 0, 1, 100, 3}, ExponentMessage},
+        {{0x2A, 2, 0, 1, 100, 3}, ExponentMessage},
+        {{0x1D, 3, 1, 2, 100, 3}, ExponentMessage},
+        {{0x2E, 3, 1, 2, 100, 3}, ExponentMessage},
     };
     for (const Refusal& c : cases) {
         RunPlace place;
@@ -42,9 +48,12 @@ TEST(SieveRunRefusalTest, NewSieveOutsideTheSoundFamiliesIsRefusedBeforeAnyWork)
 }
 
 TEST(SieveRunRefusalTest, TheBoundsThemselvesAreSieved) {
-    // Chain lengths 3 and 100 give the oracle's survivors.
+    // Chain lengths 3 and 100, LP and LM at n = 2 (exponent 1) and a plain
+    // form at n = 1 give the oracle's survivors.
     const std::vector<std::pair<FamilySpec, int64_t>> cases = {
         {{0x2A, 2, 20, 1, 3000, 3}, 50},   {{0x15, 2, 20, 1, 300, 100}, 4},
+        {{0x1D, 3, 2, 2, 300, 3}, 200},    {{0x2E, 3, 2, 2, 300, 3}, 200},
+        {{0x2, 3, 1, 2, 300, 3}, 200},
     };
     for (const auto& [spec, upTo] : cases) {
         const std::vector<int64_t> expected = FamilyOracle::survivors(spec, upTo - 1);
