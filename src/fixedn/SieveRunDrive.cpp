@@ -65,6 +65,12 @@ void chooseRoutines() {
                                               params.sievedTo, routines.strike);
 }
 
+// The end of a run that applies no prime: a save with it keeps the file's
+// sieved-to value (less one only at the very top of the int64 range).
+int64_t unchangedEnd() {
+    return params.sievedTo == INT64_MAX ? INT64_MAX : params.sievedTo + 1;
+}
+
 void save(int64_t p, bool append) {
     StrikeLoops::flush(p);
     SieveFile::save(options.outputFile, append, p);
@@ -97,6 +103,9 @@ void drive(bool periodicSaves) {
     }
     SieveRunLimits::applyRootLimitAndTinyTest();
     const int64_t limit = runValues.pLimitIsRoot ? params.pLimit + 1 : params.pLimit;
+    // A file sieved at or past the limit gets no prime at all: near 2^63 the
+    // generator's values would wrap before ever reaching the limit.
+    const bool alreadyPast = params.sievedTo >= limit;
 
     Progress::resetRateWindow();
     ShowStatus("#s");
@@ -104,14 +113,19 @@ void drive(bool periodicSaves) {
     chooseRoutines();
     ExponentMask = SieveRunLimits::exponentMask(static_cast<uint32_t>(params.fixedValue));
     runValues.fetchLimit = limit;
-    PrimeSource::start(params.sievedTo, false);
+    if (!alreadyPast) PrimeSource::start(params.sievedTo, false);
     ShowStatus("Done.");
     ShowStatusF("%s Starting sieve %s", TimeOfDay(currentTime()).c_str(),
                 params.sievedTo < 1000000000 ? "(reduced screen output while p < 1 billion)" : "");
 
     ReportTimer timer;
-    int64_t p = 0;
-    for (;;) {
+    int64_t p = alreadyPast ? unchangedEnd() : 0;
+    if (alreadyPast) {
+        ShowSievedUpTo(p);
+        if (runValues.pLimitIsRoot && p > params.pLimit)
+            ShowStatus("#rSieve terminated : All remaining values yield prime numbers !!");
+    }
+    while (!alreadyPast) {
         p = SieveRunFeed::next();
         if ((static_cast<uint32_t>(p) & mask) != bucket || !running() || p >= limit) {
             if (options.KQTEST) timer.tick();

@@ -1,7 +1,9 @@
 // The sieve start refuses the families it cannot sieve soundly (a chain
 // length outside 3..100, a working exponent below 1) before building
-// anything.
+// anything, and the driver applies no prime to a file already sieved at or
+// past its limit, so the file is saved unchanged even near 2^63.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <fstream>
 
@@ -75,6 +77,43 @@ TEST(SieveRunRefusalTest, ContinuedFileWithABadChainLengthIsRefused) {
     EXPECT_EQ(runState.load(), RunState::Stop);
     EXPECT_FALSE(place.exists("out.txt"));
     EXPECT_NE(place.console().find(ChainMessage), std::string::npos);
+}
+
+TEST(SieveRunRefusalTest, FileSievedPastTheLimitIsSavedUnchanged) {
+    const FamilySpec spec{0x1, 2, 100, 1, 200, 3};
+    const std::vector<int64_t> ks = {3, 9, 15, 101};
+    for (int64_t upTo : {int64_t{1000}, int64_t{5000}}) {
+        SieveFileContents file = runContinued(spec, 5000, ks, upTo, 1000000);
+        EXPECT_EQ(file.sievedTo, 5000) << upTo;
+        EXPECT_EQ(file.ks, ks) << upTo;
+    }
+}
+
+TEST(SieveRunRefusalTest, FileNearTwoToTheSixtyThreeEndsAtOnce) {
+    // The run in a child with an alarm: before the mend the prime generator
+    // wrapped negative and the run never ended.
+    RunPlace place;
+    {
+        std::ofstream file("in.txt");
+        file << "9223372036854775783:P:1:2:1\n3 100\n9 100\n";
+    }
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);
+        execl(CCRIBLER_PATH, CCRIBLER_PATH, "-c", "-ci=in.txt", "-cp=out.txt", "-osp=1000000",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the run did not end";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    SieveFileContents file = readBack("out.txt");
+    EXPECT_EQ(file.sievedTo, int64_t{9223372036854775783});
+    EXPECT_EQ(file.ks, (std::vector<int64_t>{3, 9}));
+    EXPECT_NE(place.console().find("Output file 'out.txt' generated, contains 2 k's"),
+              std::string::npos);
 }
 
 }  // namespace
