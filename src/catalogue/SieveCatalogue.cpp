@@ -40,29 +40,17 @@ const std::array<const char*, NormalTypeCount> GeneralisedNames = {
     "b^n-k with k fixed",
 };
 
-const std::array<const char*, NormalTypeCount> DoublingNames = {
-    "k.b^n+1",
-    "k.b^n-1",
-    "Twin: k.b^n+/-1",
-    "SG: k.b^n-1 & 2k.b^n-1",
-    "CC: k.b^n+1 & 2k.b^n+1",
-    "BiTwin: k.b^n+/-1 & 2k.b^n+/-1",
-    "Twin/SG: k.b^n+/-1 & 2k.b^n-1",
-    "Twin/CC: k.b^n+/-1 & 2k.b^n+1",
-    "LP: k.b^n+/-1 & k.b^(n-1)+1 & k.b^(n+1)+1",
-    "LM: k.b^n+/-1 & k.b^(n-1)-1 & k.b^(n+1)-1",
-    "CC 1st kind",
-    "CC 2nd kind",
-    "BiTwin",
-    "AP: b^n+2k-1 (-2 if b is odd)",
-    "3-tuple: k.b^n+/-1 & k.b^n+5",
-    "4-tuple: k.b^n+/-1, +5, +7",
-    "k.b^n+1 with k fixed",
-    "k.b^n-1 with k fixed",
-    "SG: k.b^n+1 & 2k.b^n+3",
-    "b^n+k with k fixed",
-    "b^n-k with k fixed",
-};
+// The doubling names differ from the generalised ones only for types 3 to 7,
+// where position 1 is 2k.b^n instead of k.b^(n+1).
+const std::array<const char*, NormalTypeCount> DoublingNames = [] {
+    std::array<const char*, NormalTypeCount> names = GeneralisedNames;
+    names[3] = "SG: k.b^n-1 & 2k.b^n-1";
+    names[4] = "CC: k.b^n+1 & 2k.b^n+1";
+    names[5] = "BiTwin: k.b^n+/-1 & 2k.b^n+/-1";
+    names[6] = "Twin/SG: k.b^n+/-1 & 2k.b^n-1";
+    names[7] = "Twin/CC: k.b^n+/-1 & 2k.b^n+1";
+    return names;
+}();
 
 const std::array<const char*, PrimorialTypeCount> PrimorialNames = {
     "k.n#+1",
