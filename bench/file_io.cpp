@@ -21,8 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/SieveFile.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/SieveParams.h"
-#include "control/Tables.h"
-#include "fixedn/PrimeSource.h"
+#include "core/SieveParams.h"
+#include "core/Tables.h"
+#include "kernel/PrimeSource.h"
 #include "kernel/ModKernel.h"
 #include "kernel/Montgomery.h"
 #include "kernel/Pow2Batch.h"

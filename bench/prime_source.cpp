@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "control/Tables.h"
-#include "fixedn/PrimeSource.h"
+#include "core/Tables.h"
+#include "kernel/PrimeSource.h"
 
 #ifdef HAVE_PRIMESIEVE
 #include <primesieve.hpp>

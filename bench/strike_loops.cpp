@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/SieveParams.h"
-#include "control/Tables.h"
-#include "fixedn/PrimeSource.h"
+#include "core/SieveParams.h"
+#include "core/Tables.h"
+#include "kernel/PrimeSource.h"
 #include "files/CandidateStore.h"
-#include "files/RunState.h"
+#include "core/RunState.h"
 #include "fixedn/Routines.h"
-#include "fixedn/RunValues.h"
+#include "core/RunValues.h"
 #include "fixedn/StrikeLoops.h"
 
 namespace {

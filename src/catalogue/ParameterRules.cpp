@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "catalogue/SieveCatalogue.h"
-#include "control/Tables.h"
-#include "control/TextChecks.h"
+#include "core/Tables.h"
+#include "core/TextChecks.h"
 
 namespace ParameterRules {
 namespace {

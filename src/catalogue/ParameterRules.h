@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/SieveMode.h"
-#include "catalogue/SieveParams.h"
+#include "core/SieveMode.h"
+#include "core/SieveParams.h"
 
 namespace ParameterRules {
 

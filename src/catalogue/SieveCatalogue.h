@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "catalogue/SieveMode.h"
+#include "core/SieveMode.h"
 
 namespace SieveCatalogue {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "catalogue/SieveCatalogue.h"
-#include "control/Tables.h"
+#include "core/Tables.h"
 
 namespace AutoIncrement {
 std::optional<int32_t> primorialNext(int32_t value, int32_t step) {

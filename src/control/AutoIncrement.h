@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "catalogue/SieveMode.h"
+#include "core/SieveMode.h"
 
 namespace AutoIncrement {
 // The prime `step` places after the first prime of SmallPrimeTable that is not

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "control/Help.h"
-#include "control/TextChecks.h"
-#include "files/RunState.h"
+#include "core/TextChecks.h"
+#include "core/RunState.h"
 
 namespace CommandLine {
 namespace {

@@ -3,7 +3,7 @@
 // loop converts and checks them exactly as it does answers at the console.
 #pragma once
 
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 
 namespace CommandLine {
 enum class Outcome {

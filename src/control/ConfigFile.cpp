@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/TextChecks.h"
+#include "core/TextChecks.h"
 
 namespace ConfigFile {
 namespace {

@@ -2,7 +2,7 @@
 // "Key = value" line each, in the current directory.
 #pragma once
 
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 
 namespace ConfigFile {
 inline constexpr const char* FileName = "Cribler.ini";

@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "catalogue/SieveCatalogue.h"
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
-#include "control/TextChecks.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
+#include "core/TextChecks.h"
 
 namespace Console {
 void exitNow(int status) { std::exit(status); }

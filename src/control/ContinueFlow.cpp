@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "catalogue/SieveCatalogue.h"
-#include "catalogue/SieveParams.h"
+#include "core/SieveParams.h"
 #include "control/NewSieveFlow.h"
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 #include "files/SieveFile.h"
 #include "fixedn/SieveRun.h"
 

@@ -7,15 +7,15 @@
 
 #include <cstdio>
 
-#include "catalogue/SieveParams.h"
+#include "core/SieveParams.h"
 #include "control/Console.h"
 #include "control/ContinueFlow.h"
 #include "control/NewSieveFlow.h"
 #include "control/Priority.h"
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 #include "control/RunSetup.h"
 #include "control/TesterLaunch.h"
-#include "files/RunState.h"
+#include "core/RunState.h"
 
 namespace MainLoop {
 void resetDefaults() {

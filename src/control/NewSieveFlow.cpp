@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "catalogue/SieveCatalogue.h"
-#include "catalogue/SieveParams.h"
+#include "core/SieveParams.h"
 #include "control/AutoIncrement.h"
 #include "control/Console.h"
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 #include "fixedn/SieveRun.h"
 
 namespace NewSieveFlow {

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "control/Console.h"
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 
 namespace OutputFileCheck {
 using MainLoop::Step;

@@ -8,12 +8,12 @@
 #include <cstdio>
 
 #include "catalogue/SieveCatalogue.h"
-#include "catalogue/SieveParams.h"
+#include "core/SieveParams.h"
 #include "control/AutoIncrement.h"
 #include "control/Console.h"
 #include "control/NumberedName.h"
 #include "control/OutputFileCheck.h"
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 
 namespace RunSetup {
 using MainLoop::Step;

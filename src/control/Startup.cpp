@@ -11,8 +11,8 @@
 #include "control/CommandLine.h"
 #include "control/ConfigFile.h"
 #include "control/MainLoop.h"
-#include "control/ProgramOptions.h"
-#include "control/Tables.h"
+#include "core/ProgramOptions.h"
+#include "core/Tables.h"
 #include "files/BreakSignal.h"
 
 namespace Startup {

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "files/RunState.h"
+#include "core/RunState.h"
 
 void OnBreakSignal(int) {
     int32_t state = runState.load();

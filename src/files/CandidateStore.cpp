@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
 #include "files/Progress.h"
-#include "fixedn/RunValues.h"
+#include "core/RunValues.h"
 
 namespace {
 // Slot indexes and the chain end share 32 bits.

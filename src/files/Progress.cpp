@@ -9,10 +9,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
-#include "files/RunState.h"
+#include "core/RunState.h"
 
 void ShowStatus(const char* text) {
     if (text[0] == '#' && text[1] == 's')

@@ -13,12 +13,12 @@
 #include <string>
 #include <thread>
 
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
-#include "control/Tables.h"
-#include "files/RunState.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
+#include "core/Tables.h"
+#include "core/RunState.h"
 #include "files/Progress.h"
-#include "fixedn/RunValues.h"
+#include "core/RunValues.h"
 #include "kernel/ModKernel.h"
 
 namespace {

@@ -18,14 +18,14 @@
 #include <unistd.h>
 
 #include "catalogue/SieveCatalogue.h"
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/LineReader.h"
 #include "files/OutputFile.h"
 #include "files/Progress.h"
 #include "files/SieveLines.h"
-#include "fixedn/RunValues.h"
+#include "core/RunValues.h"
 
 namespace SieveFile {
 

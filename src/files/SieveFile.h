@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/SieveMode.h"
+#include "core/SieveMode.h"
 
 namespace SieveFile {
 // Reads name (or "name~" when name cannot be opened) into params and a new

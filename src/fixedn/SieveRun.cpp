@@ -8,14 +8,14 @@
 #include <string>
 
 #include "catalogue/SieveCatalogue.h"
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
-#include "files/RunState.h"
+#include "core/RunState.h"
 #include "files/SieveFile.h"
-#include "fixedn/PrimeSource.h"
-#include "fixedn/RunValues.h"
+#include "kernel/PrimeSource.h"
+#include "core/RunValues.h"
 #include "kernel/ModKernel.h"
 
 namespace SieveRun {

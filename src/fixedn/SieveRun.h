@@ -1,7 +1,7 @@
 // The sieve start and the driver of every sieve run.
 #pragma once
 
-#include "catalogue/SieveMode.h"
+#include "core/SieveMode.h"
 
 namespace SieveRun {
 void start(bool newFile);

@@ -12,21 +12,21 @@
 #include <cinttypes>
 #include <string>
 
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
-#include "files/RunState.h"
+#include "core/RunState.h"
 #include "files/SieveFile.h"
-#include "fixedn/PrimeSource.h"
-#include "fixedn/RunValues.h"
+#include "kernel/PrimeSource.h"
+#include "core/RunValues.h"
 #include "fixedn/SieveRun.h"
 #include "fixedn/SieveRunFeed.h"
 #include "fixedn/SieveRunLimits.h"
 #include "fixedn/StrikeLoops.h"
 #include "fixedn/StrikeRoutines.h"
 #include "kernel/ModKernel.h"
-#include "kernel/ResidueMembers.h"
+#include "fixedn/ResidueMembers.h"
 
 namespace SieveRun {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "fixedn/PrimeSource.h"
+#include "kernel/PrimeSource.h"
 
 namespace SieveRunFeed {
 

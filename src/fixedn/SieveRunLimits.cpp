@@ -13,10 +13,10 @@
 #include <cinttypes>
 #include <cmath>
 
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
 #include "files/Progress.h"
-#include "fixedn/RunValues.h"
+#include "core/RunValues.h"
 #include "kernel/ModKernel.h"
 
 namespace SieveRunLimits {

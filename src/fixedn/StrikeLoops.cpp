@@ -1,10 +1,10 @@
 // The first strike loop of a run, chosen from the store kind and the type.
 #include "fixedn/StrikeLoops.h"
 
-#include "catalogue/SieveParams.h"
+#include "core/SieveParams.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
-#include "fixedn/RunValues.h"
+#include "core/RunValues.h"
 #include "fixedn/StrikeLoopsShared.h"
 
 namespace StrikeLoops {

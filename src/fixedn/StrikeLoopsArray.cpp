@@ -6,7 +6,7 @@
 // of the two costs, and hands over for good once x drops below 3.
 #include <cmath>
 
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
 #include "files/Removal.h"

@@ -3,7 +3,7 @@
 // (verification of the class, pacing, clock); above it a class holds at most a
 // few values, so each one is tested and gets the full per-removal bookkeeping.
 // Classes far sparser than a cache line go through the strike queue.
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/Removal.h"
 #include "fixedn/StrikeLoops.h"

@@ -12,7 +12,7 @@
 // takes over.
 #include <vector>
 
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/Removal.h"
 #include "fixedn/StrikeLoops.h"

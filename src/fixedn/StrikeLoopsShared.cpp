@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "control/ProgramOptions.h"
+#include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
 #include "files/Removal.h"
-#include "files/RunState.h"
+#include "core/RunState.h"
 #include "files/SieveFile.h"
 
 namespace StrikeLoops::Shared {

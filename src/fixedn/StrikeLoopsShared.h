@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "catalogue/SieveParams.h"
-#include "fixedn/RunValues.h"
+#include "core/SieveParams.h"
+#include "core/RunValues.h"
 
 namespace StrikeLoops::Shared {
 // Moves k0 to the first value of its class that is a candidate and lies at or

@@ -13,8 +13,8 @@
 
 #include <array>
 
-#include "catalogue/SieveParams.h"
-#include "fixedn/RunValues.h"
+#include "core/SieveParams.h"
+#include "core/RunValues.h"
 #include "kernel/ModKernel.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "catalogue/SieveMode.h"
+#include "core/SieveMode.h"
 #include "fixedn/Routines.h"
 
 namespace StrikeRoutines {

@@ -3,7 +3,7 @@
 // carry no processor tests; tests and benchmarks force each path in turn.
 #include <cpuid.h>
 
-#include "catalogue/SieveParams.h"
+#include "core/SieveParams.h"
 #include "kernel/ModKernel.h"
 #include "kernel/Montgomery.h"
 #include "kernel/Pow2Batch.h"

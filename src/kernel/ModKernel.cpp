@@ -3,8 +3,8 @@
 // Every operation returns the exact residue in the range its header states.
 #include "kernel/ModKernel.h"
 
-#include "catalogue/SieveParams.h"
-#include "fixedn/PrimeSource.h"
+#include "core/SieveParams.h"
+#include "kernel/PrimeSource.h"
 #include "kernel/Montgomery.h"
 
 namespace ModKernel {

@@ -7,8 +7,8 @@
 // the previous step.
 #include <cmath>
 
-#include "catalogue/SieveParams.h"
-#include "control/Tables.h"
+#include "core/SieveParams.h"
+#include "core/Tables.h"
 #include "kernel/ModKernel.h"
 #include "kernel/Montgomery.h"
 

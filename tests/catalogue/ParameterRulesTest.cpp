@@ -5,7 +5,7 @@
 #include <string>
 
 #include "catalogue/SieveCatalogue.h"
-#include "control/Tables.h"
+#include "core/Tables.h"
 
 namespace {
 using namespace ParameterRules;

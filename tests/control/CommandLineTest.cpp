@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/CommandLine.h"
-#include "files/RunState.h"
+#include "core/RunState.h"
 
 namespace {
 struct Parsed {

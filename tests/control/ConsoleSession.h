@@ -11,12 +11,12 @@
 #include <string>
 
 #include "ScratchDirectory.h"
-#include "catalogue/SieveParams.h"
+#include "core/SieveParams.h"
 #include "control/Console.h"
 #include "control/MainLoop.h"
-#include "control/ProgramOptions.h"
-#include "control/Tables.h"
-#include "files/RunState.h"
+#include "core/ProgramOptions.h"
+#include "core/Tables.h"
+#include "core/RunState.h"
 
 namespace console_session {
 // Thrown in place of ending the process.

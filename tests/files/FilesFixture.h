@@ -17,12 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
-#include "files/RunState.h"
-#include "fixedn/RunValues.h"
+#include "core/RunState.h"
+#include "core/RunValues.h"
 
 // A child process whose standard output (unbuffered, as in the program) goes
 // into a pipe that the test reads when the child has ended.

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "control/Tables.h"
+#include "core/Tables.h"
 #include "files/FilesFixture.h"
 #include "files/Removal.h"
 #include "support/FamilyOracle.h"

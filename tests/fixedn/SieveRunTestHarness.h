@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "catalogue/SieveCatalogue.h"
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
-#include "control/Tables.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
+#include "core/Tables.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
-#include "files/RunState.h"
+#include "core/RunState.h"
 #include "files/SieveFile.h"
 #include "fixedn/Routines.h"
-#include "fixedn/RunValues.h"
+#include "core/RunValues.h"
 #include "fixedn/SieveRun.h"
 #include "support/FamilyOracle.h"
 

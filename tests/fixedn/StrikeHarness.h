@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/SieveParams.h"
-#include "control/ProgramOptions.h"
-#include "control/Tables.h"
+#include "core/SieveParams.h"
+#include "core/ProgramOptions.h"
+#include "core/Tables.h"
 #include "files/CandidateStore.h"
-#include "files/RunState.h"
+#include "core/RunState.h"
 #include "fixedn/Routines.h"
-#include "fixedn/RunValues.h"
+#include "core/RunValues.h"
 #include "fixedn/StrikeLoops.h"
 #include "fixedn/StrikeRoutines.h"
 #include "kernel/ModKernel.h"

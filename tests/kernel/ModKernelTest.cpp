@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/SieveParams.h"
-#include "control/Tables.h"
-#include "fixedn/PrimeSource.h"
+#include "core/SieveParams.h"
+#include "core/Tables.h"
+#include "kernel/PrimeSource.h"
 #include "kernel/ModKernel.h"
 #include "kernel/ResidueBlock.h"
 

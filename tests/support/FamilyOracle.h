@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/SieveMode.h"
+#include "core/SieveMode.h"
 
 struct Family {
     SieveMode mode = 0x1;

@@ -1,6 +1,6 @@
 // The small primes are found by trial division of the numbers prime to 6 by the
 // primes already stored, which is all the table ever needs (a few milliseconds).
-#include "control/Tables.h"
+#include "core/Tables.h"
 
 namespace Tables {
 void buildSmallPrimes() {

@@ -1,7 +1,7 @@
 // The segment steps compiled for processors with AVX2 and BMI2 (shift and
 // bit-scan instructions without flag dependencies), chosen at init when the
 // processor has them.
-#include "fixedn/PrimeSourceSegment.h"
+#include "kernel/PrimeSourceSegment.h"
 
 namespace PrimeSource::Segment {
 void refillAvx2() { refillSegment(); }

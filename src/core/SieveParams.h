@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/SieveMode.h"
+#include "core/SieveMode.h"
 
 struct SieveParams {
     SieveMode mode = 0;

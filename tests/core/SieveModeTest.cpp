@@ -1,7 +1,7 @@
 // The mode word's masks: the type code and the fixed-k test.
 #include <gtest/gtest.h>
 
-#include "catalogue/SieveMode.h"
+#include "core/SieveMode.h"
 
 TEST(SieveMode, CodeDropsVariantFlags) {
     EXPECT_EQ(modeCode(0x4083u), 0x83u);

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/SieveMode.h"
+#include "core/SieveMode.h"
 #include "fixedn/Routines.h"
 
 namespace ResidueMembers {

@@ -2,7 +2,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
-#include "control/Tables.h"
+#include "core/Tables.h"
 
 TEST(SmallPrimeTable, HoldsTheFirstOddPrimesAndASentinel) {
     Tables::build();

@@ -10,7 +10,7 @@
 
 #include <immintrin.h>
 
-#include "fixedn/PrimeSourceSegment.h"
+#include "kernel/PrimeSourceSegment.h"
 
 namespace PrimeSource::Segment {
 

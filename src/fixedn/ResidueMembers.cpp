@@ -3,12 +3,12 @@
 // limit), compute the residues of the block (a pure function of the block's
 // primes and the run's constants), then strike each prime in order through
 // routines.strike.  Only the strike step touches the store and BaseInverse.
-#include "kernel/ResidueMembers.h"
+#include "fixedn/ResidueMembers.h"
 
 #include <vector>
 
-#include "catalogue/SieveParams.h"
-#include "fixedn/RunValues.h"
+#include "core/SieveParams.h"
+#include "core/RunValues.h"
 #include "fixedn/StrikeRoutines.h"
 #include "fixedn/SieveRunFeed.h"
 #include "kernel/InverseTable.h"

@@ -23,8 +23,8 @@
 #include <cstring>
 #include <vector>
 
-#include "control/Tables.h"
-#include "fixedn/PrimeSource.h"
+#include "core/Tables.h"
+#include "kernel/PrimeSource.h"
 
 namespace PrimeSource::Segment {
 

@@ -11,9 +11,9 @@
 // The ten smallest odd primes never get struck: three periodic patterns
 // (5, 29, 31 / 3, 7, 13, 17 / 11, 19, 23), each stored with 4096 spare words
 // so that every segment is one straight run of each, are ANDed together.
-#include "fixedn/PrimeSource.h"
+#include "kernel/PrimeSource.h"
 
-#include "fixedn/PrimeSourceSegment.h"
+#include "kernel/PrimeSourceSegment.h"
 
 namespace PrimeSource {
 

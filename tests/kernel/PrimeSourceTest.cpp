@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "control/Tables.h"
-#include "fixedn/PrimeSource.h"
+#include "core/Tables.h"
+#include "kernel/PrimeSource.h"
 
 namespace {
 

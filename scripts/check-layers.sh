@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Checks that includes under src/ run one way, lowest layer first:
+#   core, catalogue, kernel, files, the engines (fixedn, fixedk), services, control, main.cpp
+# A file may include its own folder or a lower one; the two engines never include
+# each other; and no chain of includes between files comes back to where it started.
+# Prints every offending include and exits 1 when there is one.
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+rank() {
+    case "$1" in
+        core) echo 0 ;;
+        catalogue) echo 1 ;;
+        kernel) echo 2 ;;
+        files) echo 3 ;;
+        fixedn | fixedk) echo 4 ;;
+        services) echo 5 ;;
+        control) echo 6 ;;
+        main.cpp) echo 7 ;;
+        *) echo unknown ;;
+    esac
+}
+
+status=0
+edges=$(mktemp)
+trap 'rm -f "$edges"' EXIT
+
+while IFS= read -r line; do
+    file=${line%%:*}
+    rest=${line#*:}
+    rest=${rest#*:}
+    target=$(sed -E 's/^[[:space:]]*#include[[:space:]]*"([^"]+)".*/\1/' <<<"$rest")
+    from=${file%%/*}
+    to=${target%%/*}
+    [[ "$target" == */* ]] || to=$from
+    from_rank=$(rank "$from")
+    to_rank=$(rank "$to")
+    if [[ $from_rank == unknown || $to_rank == unknown ]]; then
+        echo "$file: includes $target from a folder outside the layers"
+        status=1
+    elif ((to_rank > from_rank)) || { ((to_rank == from_rank)) && [[ $from != "$to" ]]; }; then
+        echo "$file: includes $target, which lies above or beside it"
+        status=1
+    fi
+    echo "$file $target" >>"$edges"
+done < <(grep -rn '^[[:space:]]*#include[[:space:]]*"' --include='*.h' --include='*.cpp' .  | sed 's#^\./##')
+
+# A header that includes itself through others shows as a loop of tsort.
+if ! tsort "$edges" >/dev/null 2>"$edges.loops"; then
+    sed 's/^tsort: //' "$edges.loops"
+    status=1
+fi
+rm -f "$edges.loops"
+
+if ((status == 0)); then echo "includes run one way"; fi
+exit $status
