@@ -15,7 +15,7 @@
 #include "kernel/PrimeSource.h"
 #include "files/CandidateStore.h"
 #include "core/RunState.h"
-#include "fixedn/Routines.h"
+#include "core/Routines.h"
 #include "core/RunValues.h"
 #include "fixedn/StrikeLoops.h"
 

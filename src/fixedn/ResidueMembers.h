@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/SieveMode.h"
-#include "fixedn/Routines.h"
+#include "core/Routines.h"
 
 namespace ResidueMembers {
 

@@ -16,6 +16,7 @@
 #include "files/SieveFile.h"
 #include "kernel/PrimeSource.h"
 #include "core/RunValues.h"
+#include "core/FixedKEntry.h"
 #include "kernel/ModKernel.h"
 
 namespace SieveRun {
@@ -123,7 +124,7 @@ void start(bool newFile) {
         PrimeSource::init();
         primeSourceReady = true;
     }
-    if (SieveCatalogue::isFixedK(params.mode)) {
+    if (SieveCatalogue::isFixedK(params.mode) && fixedKEntry.chooseResidue == nullptr) {
         startNotAvailable();
         return;
     }

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "fixedn/Routines.h"
+#include "core/Routines.h"
 
 namespace StrikeLoops {
 // The first loop of a run for the current store and params.mode: the

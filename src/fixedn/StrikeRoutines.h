@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "core/SieveMode.h"
-#include "fixedn/Routines.h"
+#include "core/Routines.h"
 
 namespace StrikeRoutines {
 // The routine of the type code of mode (codes 0x101 and 0x102 take the normal

@@ -25,7 +25,7 @@
 #include "files/Progress.h"
 #include "core/RunState.h"
 #include "files/SieveFile.h"
-#include "fixedn/Routines.h"
+#include "core/Routines.h"
 #include "core/RunValues.h"
 #include "fixedn/SieveRun.h"
 #include "support/FamilyOracle.h"

@@ -1,6 +1,9 @@
-// The three routines a run works through, chosen once by the driver: the
+// The routines a run works through, chosen once per run so that the inner
+// loops carry no tests of the sieve type, the store or the processor: the
 // residue routine (where the multiples of p start), the strike routine of the
 // sieve type (the classes of every form) and the strike loop of the store.
+// Written by the fixed-n driver at the start of every run (and by the residue
+// members that hand over to their successors); read by the inner loops.
 #pragma once
 
 #include <cstdint>
