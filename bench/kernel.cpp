@@ -1,13 +1,12 @@
 // Residues per second of the kernel's powers of 2^-1 (n = 66,666, moduli
 // near 10^12, near 2^50 and, for the many-modulus form, near 10^9) on every
-// processor path, the single-modulus and six-modulus forms beside them, and
+// processor path, the single-modulus form beside them, and
 // mulMod throughput.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "core/SieveParams.h"
 #include "core/Tables.h"
 #include "kernel/PrimeSource.h"
 #include "kernel/ModKernel.h"
@@ -47,17 +46,6 @@ void InvPow2Single(benchmark::State& state) {
     setRate(state, Count);
 }
 BENCHMARK(InvPow2Single)->Arg(0)->Arg(1);
-
-void InvPow2Six(benchmark::State& state) {
-    std::vector<uint64_t> p = modulesFrom(startOf(state.range(0))), out(Count);
-    params.fixedValue = Exponent;
-    for (auto _ : state) {
-        for (size_t i = 0; i < Count; i += 6) ModKernel::invPow2Six(&p[i], &out[i]);
-        benchmark::DoNotOptimize(out.data());
-    }
-    setRate(state, Count);
-}
-BENCHMARK(InvPow2Six)->Arg(0)->Arg(1);
 
 // Arguments: size class, path (0 portable, 1 AVX2, 2 AVX-512, 3 AVX-512 IFMA).
 void InvPow2Many(benchmark::State& state) {
@@ -146,10 +134,9 @@ void MontgomeryMul(benchmark::State& state) {
 BENCHMARK(MontgomeryMul)->Arg(0)->Arg(1);
 
 // Residues of the largest primorial (274,579#: 8,235 limbs, 19,211 factors)
-// per second: limbs for moduli near 10^12, factors for pairs below 2^32.
+// per second, from the limbs, for moduli near 10^12.
 void PrimorialMod(benchmark::State& state) {
-    params.mode = 0x41;
-    ModKernel::buildPrimorial(274579);
+    ModKernel::buildPrimorial(274579, 0x41);
     std::vector<uint64_t> p = modulesFrom(startOf(0));
     size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(ModKernel::primorialMod(p[i++ % Count]));
@@ -157,20 +144,6 @@ void PrimorialMod(benchmark::State& state) {
 }
 BENCHMARK(PrimorialMod);
 
-void PrimorialModPair(benchmark::State& state) {
-    params.mode = 0x41;
-    ModKernel::buildPrimorial(274579);
-    std::vector<uint64_t> p = modulesFrom(2000000000);
-    size_t i = 0;
-    for (auto _ : state) {
-        uint64_t r0, r1;
-        ModKernel::primorialModPair(&r0, &r1, p[i % Count], p[(i + 1) % Count]);
-        benchmark::DoNotOptimize(r0 + r1);
-        i += 2;
-    }
-    setRate(state, 2);
-}
-BENCHMARK(PrimorialModPair);
 
 }  // namespace
 

@@ -56,10 +56,10 @@ uint64_t positionZero(int32_t n, int64_t k, uint64_t p) {
         uint64_t x = 1;
         for (uint64_t f : params.kFactors)
             x = ModKernel::mulMod(static_cast<int64_t>(x), static_cast<int64_t>(f % p), p);
-        return ModKernel::mulPowBase(e, x, p);
+        return ModKernel::mulPowBase(params.base, e, x, p);
     }
     if ((mode & Primorial) && (mode & FixedK))
-        return ModKernel::mulPowBase(e, timesOddPrimesUpTo(2 % p, k, p, 0), p);
+        return ModKernel::mulPowBase(params.base, e, timesOddPrimesUpTo(2 % p, k, p, 0), p);
     if (mode & Primorial) {
         int64_t x = (mode & Progression) ? 1 : k;
         // LP and LM in primorial mode are built on n#/2.
@@ -68,7 +68,7 @@ uint64_t positionZero(int32_t n, int64_t k, uint64_t p) {
         return timesOddPrimesUpTo(reduced, n, p, mode);
     }
     int64_t x = (mode & (PowerPlusK | Progression)) ? 1 : k;
-    return ModKernel::mulPowBase(e, ModKernel::mulMod(x, 1, p), p);
+    return ModKernel::mulPowBase(params.base, e, ModKernel::mulMod(x, 1, p), p);
 }
 
 uint64_t kModP(int64_t k, uint64_t p) { return ModKernel::mulMod(k, 1, p); }

@@ -131,9 +131,9 @@ void start(bool newFile) {
     if (lowersExponent(params.mode)) params.fixedValue -= 1;
     if (params.mode & Mode::Primorial) {
         if (params.kIsProduct)
-            ModKernel::packFactors();
+            ModKernel::packFactors(params.kFactors);
         else
-            ModKernel::buildPrimorial(static_cast<uint32_t>(params.fixedValue));
+            ModKernel::buildPrimorial(static_cast<uint32_t>(params.fixedValue), params.mode);
     }
     runValues.parityRestricted = isParityRestricted(params.mode, params.base);
     params.varLetter = SieveCatalogue::varLetterOf(params.mode);

@@ -3,7 +3,6 @@
 // carry no processor tests; tests and benchmarks force each path in turn.
 #include <cpuid.h>
 
-#include "core/SieveParams.h"
 #include "kernel/ModKernel.h"
 #include "kernel/Montgomery.h"
 #include "kernel/Pow2Batch.h"
@@ -30,8 +29,6 @@ Pow2Batch::Routine routineOf(KernelPath path) {
 // set-up (tests, benchmarks) run as a sieve would.
 KernelPath chosenPath = bestPath();
 Pow2Batch::Routine chosenRoutine = routineOf(chosenPath);
-
-uint32_t runExponent() { return static_cast<uint32_t>(params.fixedValue); }
 
 }  // namespace
 
@@ -98,13 +95,5 @@ size_t batchWidth() { return chosenPath == KernelPath::Portable ? 6 : Pow2Batch:
 void invPow2Many(const uint64_t* p, uint64_t* out, size_t count, uint32_t e) {
     chosenRoutine(p, out, count, e);
 }
-
-void invPow2Six(const uint64_t* p, uint64_t* out) {
-    Montgomery::invPow2Lockstep<6>(p, out, runExponent());
-}
-
-void invPow2Six() { invPow2Six(kernelBlock.batchPrimes, kernelBlock.batchResults); }
-
-void invPow2Twelve(const uint64_t* p, uint64_t* out) { chosenRoutine(p, out, 12, runExponent()); }
 
 }  // namespace ModKernel

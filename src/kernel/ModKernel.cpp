@@ -3,15 +3,12 @@
 // Every operation returns the exact residue in the range its header states.
 #include "kernel/ModKernel.h"
 
-#include "core/SieveParams.h"
 #include "kernel/PrimeSource.h"
 #include "kernel/Montgomery.h"
 
 namespace ModKernel {
 
 namespace {
-
-uint32_t runExponent() { return static_cast<uint32_t>(params.fixedValue); }
 
 // a mod p in [0, p) for any signed a.
 uint64_t reduceSigned(int64_t a, uint64_t p) {
@@ -37,13 +34,6 @@ uint64_t inverseEuclid(uint64_t a, uint64_t p) {
     return s0 < 0 ? static_cast<uint64_t>(s0 + static_cast<int64_t>(p)) : static_cast<uint64_t>(s0);
 }
 
-// w with 2w = c - y (mod p), w in [1, p], from y = power mod p in [0, p).
-uint64_t halfOfDifference(uint64_t c, uint64_t y, uint64_t p) {
-    uint64_t d = y >= c ? y - c : y + p - c;  // y - c mod p, in [0, p)
-    uint64_t t = p - d;                        // c - y, in [1, p]
-    return (t + (p & (0 - (t & 1)))) >> 1;
-}
-
 }  // namespace
 
 void useRounding(bool down) { RoundingMode = down ? 1 : 0; }
@@ -54,18 +44,12 @@ uint64_t mulMod(int64_t a, int64_t b, uint64_t p) {
     return Montgomery::mulModDiv(x, y, p);
 }
 
-uint64_t mulPowBase(uint32_t e, uint64_t A, uint64_t p) {
-    uint64_t b = params.base % p;
+uint64_t mulPowBase(uint32_t base, uint32_t e, uint64_t A, uint64_t p) {
+    uint64_t b = base % p;
     if (b == 0) return 0;
     Montgomery::Modulus m(p);
     uint64_t power = m.pow(m.to(b), e);
     return m.from(m.mul(power, m.to(A)));
-}
-
-uint64_t inverseOfBase(uint64_t p) {
-    Montgomery::Modulus m(p);
-    BaseInverse = m.inverseFermat(params.base);
-    return BaseInverse;
 }
 
 uint64_t inverseMod(uint64_t a, uint64_t p) {
@@ -74,42 +58,10 @@ uint64_t inverseMod(uint64_t a, uint64_t p) {
     return m.inverseFermat(a);
 }
 
-uint64_t powBaseInverse(uint64_t p) {
-    uint32_t n = runExponent();
-    if (n == 1) return BaseInverse;
-    Montgomery::Modulus m(p);
-    return m.powPlain(BaseInverse, n);
-}
-
 uint64_t invPow2(uint32_t e, uint32_t /*mask*/, uint64_t p) {
     uint64_t r;
     Montgomery::invPow2Lockstep<1>(&p, &r, e);
     return r;
-}
-
-void invPow2Pair(uint64_t* out0, uint64_t* out1, uint64_t p0, uint64_t p1) {
-    uint64_t p[2] = {p0, p1}, r[2];
-    Montgomery::invPow2Lockstep<2>(p, r, runExponent());
-    *out0 = r[0];
-    *out1 = r[1];
-}
-
-uint64_t halfOneMinusPow2(uint64_t p) {
-    Montgomery::Modulus m(p);
-    return halfOfDifference(1, m.pow2(runExponent()), p);
-}
-
-void halfOneMinusPow2Pair(uint64_t* out0, uint64_t* out1, uint64_t p0, uint64_t p1) {
-    *out0 = halfOneMinusPow2(p0);
-    *out1 = halfOneMinusPow2(p1);
-}
-
-// Every multiplication by b is reduced, so the result is exact for any base.
-uint64_t halfOneMinusPowBase(uint64_t p) {
-    Montgomery::Modulus m(p);
-    uint64_t y = m.powPlain(params.base, runExponent());
-    uint64_t c = (params.base & 1) ? 2 : 1;
-    return halfOfDifference(c % p, y, p);
 }
 
 uint32_t pow2Times(uint32_t K, uint32_t e, uint64_t p) {

@@ -17,27 +17,36 @@
 // the calling convention of the run (one sieving thread).
 //
 // SmallPrimeSquare, the bound above which moduli may be composite, is
-// published by the prime generator (fixedn/PrimeSource.h).
+// published by the prime generator (kernel/PrimeSource.h).  The kernel takes
+// the base, the exponent and the mode word as arguments and reads no sieve
+// record.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// b^-1 mod p of the prime being worked on; 0 when it does not exist.
+#include "core/SieveMode.h"
+
+// b^-1 mod p of the prime being worked on; 0 when it does not exist.  Written
+// by the residue routines of a general base before each strike, read by the
+// strike routines of the chains.
 inline uint64_t BaseInverse = 0;
 // Highest set bit of the run's exponent, shifted right once (0 when n = 1).
-// Kept for the callers that walk the exponent themselves; the kernel's own
-// powers derive the bits from the exponent.
+// Set by the driver before its main loop, for the callers that walk the
+// exponent themselves; the kernel's own powers derive the bits from the
+// exponent.
 inline uint32_t ExponentMask = 0;
 // 0 = round to nearest, 1 = round down.  The exact arithmetic does not depend
 // on it; it is kept so that the run's set-up and the fixed-k driver can state
 // the direction they want.
 inline uint8_t RoundingMode = 0;
-// CPUID leaf 1, EDX bits 15 and 26.
+// CPUID leaf 1, EDX bits 15 and 26; set by ModKernel::setUp.
 inline bool HasCmov = false;
 inline bool HasSse2 = false;
 
+// The product tables, filled by buildPrimorial and packFactors at the sieve
+// start and read by the residue routines.
 // The primorial as 48-bit limbs, least significant first.
 inline std::vector<uint64_t> PrimorialLimbs;
 // The same number as factors below 2^31, each a product of primes.
@@ -46,14 +55,6 @@ inline std::vector<uint32_t> PrimorialFactors;
 inline std::vector<uint64_t> FactorProducts;
 // Natural logarithm of the number held in the product tables.
 inline double PrimorialLog = 0.0;
-
-// The six moduli of a six-prime batch and their results, for the residue
-// routines that collect primes one call at a time.
-struct KernelBlock {
-    uint64_t batchPrimes[6] = {};
-    uint64_t batchResults[6] = {};
-};
-inline KernelBlock kernelBlock;
 
 // The processor paths of the many-prime routines.
 // Avx512 is the AVX-512 processor without IFMA: 32-bit lanes on AVX-512,
@@ -70,47 +71,26 @@ void useRounding(bool down);
 
 // a*b mod p in [0, p).  Any signed a, b (reduced first), p odd below 2^63.
 uint64_t mulMod(int64_t a, int64_t b, uint64_t p);
-// A*b^e mod p with b the run's base; 0 when p divides b.
-uint64_t mulPowBase(uint32_t e, uint64_t A, uint64_t p);
-// b^-1 mod p, or 0 (p divides b, or p fails the Fermat check); also stored
-// in BaseInverse.
-uint64_t inverseOfBase(uint64_t p);
+// A*base^e mod p; 0 when p divides the base.
+uint64_t mulPowBase(uint32_t base, uint32_t e, uint64_t A, uint64_t p);
 // a^-1 mod p, or 0 when none is found.  Euclid below SmallPrimeSquare, where
 // every modulus is prime; a Fermat power with its check at and above it.
 uint64_t inverseMod(uint64_t a, uint64_t p);
-// BaseInverse^n mod p, n the run's exponent.
-uint64_t powBaseInverse(uint64_t p);
 // 2^-e mod p.  mask is the highest set bit of e shifted right once; the
 // exponent alone decides the result.
 uint64_t invPow2(uint32_t e, uint32_t mask, uint64_t p);
-// 2^-n mod p0 and mod p1, n the run's exponent.
-void invPow2Pair(uint64_t* out0, uint64_t* out1, uint64_t p0, uint64_t p1);
-// 2^-n mod p[i] for six moduli, n the run's exponent.
-void invPow2Six(const uint64_t* p, uint64_t* out);
-// The same on kernelBlock.batchPrimes into kernelBlock.batchResults.
-void invPow2Six();
-// 2^-n mod p[i] for twelve moduli.
-void invPow2Twelve(const uint64_t* p, uint64_t* out);
 // 2^-e mod p[i] for count moduli through the chosen path (the best one the
 // processor runs until setUp or usePath says otherwise).  Pure.
 void invPow2Many(const uint64_t* p, uint64_t* out, size_t count, uint32_t e);
-// w with 2w = 1 - 2^n (mod p), w in [1, p] (p exactly when 2^n = 1).
-uint64_t halfOneMinusPow2(uint64_t p);
-void halfOneMinusPow2Pair(uint64_t* out0, uint64_t* out1, uint64_t p0, uint64_t p1);
-// w with 2w = c - b^n (mod p), c = 1 for even b and 2 for odd b, w in [1, p].
-// Exact for every base and every p below 2^63.
-uint64_t halfOneMinusPowBase(uint64_t p);
 // K*2^e mod p, p below 2^32.
 uint32_t pow2Times(uint32_t K, uint32_t e, uint64_t p);
-// N mod p0 and mod p1, N the number in PrimorialFactors.
-void primorialModPair(uint64_t* out0, uint64_t* out1, uint64_t p0, uint64_t p1);
 // N mod p, N the number in PrimorialLimbs.
 uint64_t primorialMod(uint64_t p);
 // Fills PrimorialLimbs, PrimorialFactors and PrimorialLog with the primorial
-// of n as the run's mode word asks (see the .cpp).
-void buildPrimorial(uint32_t n);
-// Fills FactorProducts and PrimorialLog from params.kFactors.
-void packFactors();
+// of n as the mode word asks (see the .cpp).
+void buildPrimorial(uint32_t n, SieveMode mode);
+// Fills FactorProducts and PrimorialLog from the factors of k.
+void packFactors(const std::vector<uint64_t>& factors);
 
 // The path of invPow2Many: the best one the processor runs, or one forced by
 // a test or a benchmark.  usePath returns false (and changes nothing) when

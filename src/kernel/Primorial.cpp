@@ -7,7 +7,6 @@
 // the previous step.
 #include <cmath>
 
-#include "core/SieveParams.h"
 #include "core/Tables.h"
 #include "kernel/ModKernel.h"
 #include "kernel/Montgomery.h"
@@ -48,9 +47,9 @@ void multiplyLimbs(std::vector<uint64_t>& limbs, uint64_t multiplier) {
 // The LP and LM types in primorial mode (mode words 0x5D and 0x6E) use
 // (1/2)*k*n#, so their product starts at 1 instead of 2.  PlusFive and
 // PlusSeven leave 5 or 7 out of the product.
-void buildPrimorial(uint32_t n) {
+void buildPrimorial(uint32_t n, SieveMode mode) {
     if (SmallPrimeTable[0] != 3) Tables::build();
-    bool halved = params.mode == 0x5D || params.mode == 0x6E;
+    bool halved = mode == 0x5D || mode == 0x6E;
     uint64_t first = halved ? 1 : 2;
     PrimorialLimbs.assign(1, first);
     PrimorialFactors.assign(1, static_cast<uint32_t>(first));
@@ -62,7 +61,7 @@ void buildPrimorial(uint32_t n) {
     for (int i = SmallPrimeCount - 1; i >= 0; --i) {
         uint64_t q = SmallPrimeTable[i];
         if (q > n) continue;
-        if ((q == 5 && (params.mode & Mode::PlusFive)) || (q == 7 && (params.mode & Mode::PlusSeven)))
+        if ((q == 5 && (mode & Mode::PlusFive)) || (q == 7 && (mode & Mode::PlusSeven)))
             continue;
         PrimorialLog += std::log(static_cast<double>(q));
         packInto(PrimorialFactors, q, 0x7FFFFFFF);
@@ -75,66 +74,15 @@ void buildPrimorial(uint32_t n) {
     multiplyLimbs(PrimorialLimbs, multiplier);
 }
 
-void packFactors() {
+void packFactors(const std::vector<uint64_t>& factors) {
     FactorProducts.assign(1, 1);
     PrimorialLog = 0.0;
-    for (auto it = params.kFactors.rbegin(); it != params.kFactors.rend(); ++it) {
+    for (auto it = factors.rbegin(); it != factors.rend(); ++it) {
         uint64_t f = *it;
         if (f == 0) continue;
         PrimorialLog += std::log(static_cast<double>(f));
         packInto(FactorProducts, f, (uint64_t{1} << 61) - 1);
     }
-}
-
-namespace {
-
-// N mod p for odd p by Montgomery products with the plain factors: each
-// product brings a factor R^-1, so the chains end at N*R^-k (k factors),
-// which one multiplication by R^k mod p corrects.  Two chains per modulus
-// (the two halves of the list) keep the multipliers busy.
-template <int M>
-void factorResidues(const uint64_t* p, uint64_t* out) {
-    const std::vector<uint32_t>& f = PrimorialFactors;
-    size_t half = (f.size() + 1) / 2;
-    uint64_t x[M][2], inv[M];
-    for (int i = 0; i < M; ++i) {
-        inv[i] = Montgomery::inverse64(p[i]);
-        x[i][0] = x[i][1] = 1;
-    }
-    for (size_t j = 0; j < half; ++j) {
-        uint64_t f0 = f[j], f1 = j + half < f.size() ? f[j + half] : 1;
-        for (int i = 0; i < M; ++i) {
-            x[i][0] = Montgomery::reduce(static_cast<Montgomery::u128>(x[i][0]) * f0, p[i], inv[i]);
-            x[i][1] = Montgomery::reduce(static_cast<Montgomery::u128>(x[i][1]) * f1, p[i], inv[i]);
-        }
-    }
-    for (int i = 0; i < M; ++i) {
-        Montgomery::Modulus m(p[i]);
-        uint64_t correction = m.powPlain(m.one, 2 * half);  // R^(2*half): the padded count
-        out[i] = Montgomery::mulModDiv(Montgomery::mulModDiv(x[i][0], x[i][1], p[i]), correction, p[i]);
-    }
-}
-
-// N mod p by one division per factor, for any modulus (the residue routines
-// pass the even placeholder 100).
-uint64_t factorResidueByDivision(uint64_t p) {
-    uint64_t x = 1 % p;
-    for (uint32_t factor : PrimorialFactors) x = Montgomery::mulModDiv(x, factor, p);
-    return x;
-}
-
-}  // namespace
-
-void primorialModPair(uint64_t* out0, uint64_t* out1, uint64_t p0, uint64_t p1) {
-    uint64_t p[2] = {p0, p1}, r[2];
-    if ((p0 & p1 & 1) && p0 > 1 && p1 > 1) {
-        factorResidues<2>(p, r);
-    } else {
-        r[0] = factorResidueByDivision(p0);
-        r[1] = factorResidueByDivision(p1);
-    }
-    *out0 = r[0];
-    *out1 = r[1];
 }
 
 // Horner from the top limb in four interleaved chains over four runs of

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SieveParams.h"
+#include "core/SieveMode.h"
 #include "core/Tables.h"
 #include "kernel/PrimeSource.h"
 #include "kernel/ModKernel.h"
@@ -81,20 +81,11 @@ const std::vector<uint32_t> exponents = {1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 31, 64,
 
 class ModKernelTest : public ::testing::Test {
 protected:
-    SieveParams saved;
     void SetUp() override {
         Tables::build();
-        saved = params;
         ModKernel::setUp();
     }
-    void TearDown() override {
-        params = saved;
-        ModKernel::usePath(ModKernel::bestPath());
-    }
-    static void useRun(uint32_t base, uint32_t n) {
-        params.base = base;
-        params.fixedValue = static_cast<int32_t>(n);
-    }
+    void TearDown() override { ModKernel::usePath(ModKernel::bestPath()); }
 };
 
 TEST_F(ModKernelTest, MulModIsTheExactProduct) {
@@ -118,41 +109,13 @@ TEST_F(ModKernelTest, MulModIsTheExactProduct) {
     }
 }
 
-TEST_F(ModKernelTest, PowersOfTwoAgreeWithGmpOnEveryForm) {
+TEST_F(ModKernelTest, InversePowersOfTwoAgreeWithGmp) {
     std::vector<uint64_t> primes = testPrimes(uint64_t{1} << 62);
     for (uint32_t n : exponents) {
-        useRun(2, n);
-        std::vector<uint64_t> expected;
-        for (uint64_t p : primes) expected.push_back(powMod(2, -static_cast<int64_t>(n), p));
-        for (size_t i = 0; i < primes.size(); ++i) {
+        for (uint64_t p : primes) {
             uint32_t mask = n == 1 ? 0 : (1u << (31 - __builtin_clz(n))) >> 1;
-            ASSERT_EQ(ModKernel::invPow2(n, mask, primes[i]), expected[i]) << n << " " << primes[i];
-            uint64_t w = ModKernel::halfOneMinusPow2(primes[i]);
-            ASSERT_TRUE(w >= 1 && w <= primes[i]);
-            uint64_t twoW = mulModRef(w, 2, primes[i]);
-            ASSERT_EQ((twoW + powMod(2, n, primes[i])) % primes[i], 1 % primes[i]) << n << " " << primes[i];
+            ASSERT_EQ(ModKernel::invPow2(n, mask, p), powMod(2, -static_cast<int64_t>(n), p)) << n << " " << p;
         }
-        for (size_t i = 0; i + 1 < primes.size(); i += 2) {
-            uint64_t r0, r1;
-            ModKernel::invPow2Pair(&r0, &r1, primes[i], primes[i + 1]);
-            ASSERT_EQ(r0, expected[i]);
-            ASSERT_EQ(r1, expected[i + 1]);
-            uint64_t w0, w1;
-            ModKernel::halfOneMinusPow2Pair(&w0, &w1, primes[i], primes[i + 1]);
-            ASSERT_EQ(w0, ModKernel::halfOneMinusPow2(primes[i]));
-            ASSERT_EQ(w1, ModKernel::halfOneMinusPow2(primes[i + 1]));
-        }
-        for (size_t i = 0; i + 12 <= primes.size(); i += 12) {
-            uint64_t out[12];
-            ModKernel::invPow2Six(&primes[i], out);
-            ModKernel::invPow2Six(&primes[i + 6], out + 6);
-            for (int j = 0; j < 12; ++j) ASSERT_EQ(out[j], expected[i + j]);
-            ModKernel::invPow2Twelve(&primes[i], out);
-            for (int j = 0; j < 12; ++j) ASSERT_EQ(out[j], expected[i + j]);
-        }
-        std::copy(primes.begin(), primes.begin() + 6, kernelBlock.batchPrimes);
-        ModKernel::invPow2Six();
-        for (int j = 0; j < 6; ++j) ASSERT_EQ(kernelBlock.batchResults[j], expected[j]);
     }
 }
 
@@ -211,38 +174,20 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, ProcessorPathTest,
                              return name;
                          });
 
-TEST_F(ModKernelTest, BasePowersAndInverses) {
+TEST_F(ModKernelTest, BasePowersTimesAFactor) {
     std::mt19937_64 rng(2);
     std::vector<uint64_t> primes = testPrimes(uint64_t{1} << 62);
     for (uint32_t b : {2u, 3u, 10u, 255255u, 2147483647u}) {
         for (uint32_t n : {1u, 2u, 7u, 66666u, 1234567u}) {
-            useRun(b, n);
             for (uint64_t p : primes) {
-                uint64_t inv = ModKernel::inverseOfBase(p);
-                ASSERT_EQ(inv, powMod(b, -1, p)) << b << " " << p;
-                ASSERT_EQ(BaseInverse, inv);
-                if (inv != 0) {
-                    ASSERT_EQ(ModKernel::powBaseInverse(p), powMod(b, -static_cast<int64_t>(n), p));
-                }
                 uint64_t A = rng();
-                ASSERT_EQ(ModKernel::mulPowBase(n, A, p), b % p == 0 ? 0 : mulModRef(A % p, powMod(b, n, p), p));
-                ASSERT_EQ(ModKernel::mulPowBase(0, A, p), b % p == 0 ? 0 : A % p);
-                // 2w = c - b^n with c = 1 for even b, 2 for odd b, at every size of p and b.
-                uint64_t w = ModKernel::halfOneMinusPowBase(p);
-                ASSERT_TRUE(w >= 1 && w <= p) << b << " " << p;
-                uint64_t c = (b & 1) ? 2 : 1;
-                ASSERT_EQ((mulModRef(w, 2, p) + powMod(b, n, p)) % p, c % p) << b << " " << n << " " << p;
+                ASSERT_EQ(ModKernel::mulPowBase(b, n, A, p), b % p == 0 ? 0 : mulModRef(A % p, powMod(b, n, p), p));
+                ASSERT_EQ(ModKernel::mulPowBase(b, 0, A, p), b % p == 0 ? 0 : A % p);
             }
         }
     }
-    // p dividing b has no inverse.
-    useRun(255255, 5);
-    for (uint64_t p : {3u, 5u, 7u, 11u, 13u, 17u}) {
-        BaseInverse = 99;
-        EXPECT_EQ(ModKernel::inverseOfBase(p), 0u);
-        EXPECT_EQ(BaseInverse, 0u);
-        EXPECT_EQ(ModKernel::mulPowBase(5, 7, p), 0u);
-    }
+    // p dividing b gives 0.
+    for (uint64_t p : {3u, 5u, 7u, 11u, 13u, 17u}) EXPECT_EQ(ModKernel::mulPowBase(255255, 5, 7, p), 0u);
 }
 
 TEST_F(ModKernelTest, InverseModOnEveryMethod) {
@@ -268,19 +213,11 @@ TEST_F(ModKernelTest, InverseModOnEveryMethod) {
 }
 
 TEST_F(ModKernelTest, SpecialExponentsAndModuli) {
-    useRun(2, 1);
-    for (uint64_t p : {uint64_t{3}, uint64_t{1000003}, (uint64_t{1} << 61) - 1}) {
+    for (uint64_t p : {uint64_t{3}, uint64_t{1000003}, (uint64_t{1} << 61) - 1})
         EXPECT_EQ(ModKernel::invPow2(1, 0, p), (p + 1) / 2);
-        EXPECT_EQ(ModKernel::halfOneMinusPow2(p), (p - 1) / 2);
-    }
-    BaseInverse = 12345;
-    EXPECT_EQ(ModKernel::powBaseInverse(1000003), 12345u);
     for (uint32_t n = 1; n < 8; ++n) EXPECT_EQ(ModKernel::invPow2(n, 0, 3), n % 2 == 0 ? 1u : 2u);
-    // 2^n = 1 (mod p) gives w = p.
-    useRun(2, 31);
-    EXPECT_EQ(ModKernel::halfOneMinusPow2(2147483647), 2147483647u);
-    useRun(2, 3);
-    EXPECT_EQ(ModKernel::halfOneMinusPow2(7), 7u);
+    // 2^31 = 1 (mod 2^31 - 1).
+    EXPECT_EQ(ModKernel::invPow2(31, 1u << 3, 2147483647), 1u);
 }
 
 TEST_F(ModKernelTest, Pow2TimesBelowTwoToThe32) {
@@ -319,22 +256,15 @@ void expectTablesHold(const Mpz& ref) {
 }
 
 TEST_F(ModKernelTest, PrimorialTablesAndResidues) {
-    params.mode = 0x41;
-    ModKernel::buildPrimorial(274579);
+    ModKernel::buildPrimorial(274579, 0x41);
     EXPECT_EQ(PrimorialLimbs.size(), 8235u);
     EXPECT_EQ(PrimorialFactors.size(), 19211u);
     Mpz big;
-    primorialRef(big, 274579, params.mode);
+    primorialRef(big, 274579, 0x41);
     expectTablesHold(big);
     std::vector<uint64_t> primes = testPrimes(uint64_t{1} << 62);
     for (size_t i = 0; i < primes.size(); i += 3) {
         ASSERT_EQ(ModKernel::primorialMod(primes[i]), mpz_fdiv_ui(big.v, primes[i])) << primes[i];
-        if (primes[i] < (uint64_t{1} << 32)) {
-            uint64_t x0, x1;
-            ModKernel::primorialModPair(&x0, &x1, primes[i], 4294967291u);
-            ASSERT_EQ(x0, mpz_fdiv_ui(big.v, primes[i]));
-            ASSERT_EQ(x1, mpz_fdiv_ui(big.v, 4294967291u));
-        }
     }
     EXPECT_EQ(ModKernel::primorialMod(274579), 0u);
 
@@ -344,8 +274,7 @@ TEST_F(ModKernelTest, PrimorialTablesAndResidues) {
     } cases[] = {{0x41, 2}, {0x41, 3}, {0x41, 1000}, {0x5D, 1000}, {0x6E, 31},
                  {0x41 | Mode::PlusFive, 1000}, {0x41 | Mode::PlusSeven | Mode::PlusFive, 97}};
     for (const Case& c : cases) {
-        params.mode = c.mode;
-        ModKernel::buildPrimorial(c.n);
+        ModKernel::buildPrimorial(c.n, c.mode);
         Mpz ref;
         primorialRef(ref, c.n, c.mode);
         expectTablesHold(ref);
@@ -357,38 +286,25 @@ TEST_F(ModKernelTest, PrimorialTablesAndResidues) {
                 ASSERT_EQ(expected, 0u);
             }
         }
-        for (size_t i = 0; i + 1 < primes.size() && primes[i + 1] < (uint64_t{1} << 32); i += 2) {
-            uint64_t x0, x1;
-            ModKernel::primorialModPair(&x0, &x1, primes[i], primes[i + 1]);
-            ASSERT_EQ(x0, mpz_fdiv_ui(ref.v, primes[i]));
-            ASSERT_EQ(x1, mpz_fdiv_ui(ref.v, primes[i + 1]));
-        }
     }
-    // The residue routines pass 100 as a placeholder second modulus.
-    params.mode = 0x41;
-    ModKernel::buildPrimorial(13);
-    uint64_t x0, x1;
-    ModKernel::primorialModPair(&x0, &x1, 1000003, 100);
-    EXPECT_EQ(x0, 30030u);
-    EXPECT_EQ(x1, 30u);
 }
 
 TEST_F(ModKernelTest, PackFactorsKeepsProductsBelowTwoToThe61) {
-    params.kFactors = {3, 1000000007, 1000000009, 5, (uint64_t{1} << 40) + 15, 7, 11};
-    ModKernel::packFactors();
+    const std::vector<uint64_t> factors = {3, 1000000007, 1000000009, 5, (uint64_t{1} << 40) + 15, 7, 11};
+    ModKernel::packFactors(factors);
     Mpz product(1), expected(1);
     for (uint64_t f : FactorProducts) {
         ASSERT_LT(f, uint64_t{1} << 61);
         mpz_mul_ui(product.v, product.v, f);
     }
     double log = 0;
-    for (uint64_t f : params.kFactors) {
+    for (uint64_t f : factors) {
         mpz_mul_ui(expected.v, expected.v, f);
         log += std::log(static_cast<double>(f));
     }
     EXPECT_EQ(mpz_cmp(product.v, expected.v), 0);
     EXPECT_NEAR(PrimorialLog, log, 1e-9);
-    EXPECT_LT(FactorProducts.size(), params.kFactors.size());
+    EXPECT_LT(FactorProducts.size(), factors.size());
 }
 
 TEST_F(ModKernelTest, SetUpReadsTheProcessor) {
