@@ -28,14 +28,19 @@ std::string joinedFactors() {
     return text;
 }
 
+// The values as the user typed them for a new sieve, which the sieve start
+// expects: LP and LM files carry the middle exponent (the start lowers it
+// again), and a product k is also kept as its text for the runs that follow.
+void takeTypedValues() {
+    if (SieveRun::lowersExponent(params.mode)) ++params.fixedValue;
+    if (SieveCatalogue::isFixedK(params.mode) && params.kIsProduct) options.fixedText = joinedFactors();
+}
+
 void showValues() {
     if (!(params.mode & Mode::Primorial) || params.kIsProduct)
         std::printf("base = %d, ", static_cast<int32_t>(params.base));
-    // LP and LM: the file shows the middle exponent, which the user typed.
-    if (SieveRun::lowersExponent(params.mode)) ++params.fixedValue;
     if (SieveCatalogue::isFixedK(params.mode)) {
         if (params.kIsProduct) {
-            options.fixedText = joinedFactors();
             std::printf("k = %s, ", options.fixedText.c_str());
         } else {
             std::printf("k = %d, ", params.fixedValue);
@@ -80,6 +85,7 @@ Step run() {
         return Step::EndSieve;
     }
     params.typeIndex = type;
+    takeTypedValues();
     showValues();
     showType();
     MainLoop::memory.savedRangeMin = params.rangeMin;

@@ -213,15 +213,10 @@ void walkSurvivors(Emit emit) {
             }
         }
     } else if (store.isFastArray) {
-        bool first = true;
         for (uint32_t slot = store.head; slot != ChainEnd; slot = store.slots[slot].next) {
             const uint64_t key = store.slots[slot].key;
             if (key & RemovedMark) continue;
-            const auto value = static_cast<int64_t>(key);
-            emit(value);
-            if (first) params.rangeMin = value;
-            first = false;
-            params.rangeMax = value;
+            emit(static_cast<int64_t>(key));
             ++written;
         }
     } else {
@@ -232,10 +227,6 @@ void walkSurvivors(Emit emit) {
             store.array[written++] = entry;
         }
         store.entryCount = written;
-        if (written > 0) {
-            params.rangeMin = static_cast<int64_t>(store.array[0]);
-            params.rangeMax = static_cast<int64_t>(store.array[written - 1]);
-        }
     }
     store.survivors = written;
 }

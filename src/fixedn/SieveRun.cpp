@@ -165,7 +165,7 @@ void start(bool newFile) {
     }
     ShowStatusF("#g%u candidates", store.survivors);
     runValues.append = false;
-    drive(true);
+    drive(options.outputFile, true);
     ShowStatus("##");
 }
 
@@ -178,11 +178,9 @@ bool sieveInParts() {
         return false;
     }
     const int64_t keptMin = params.rangeMin, keptMax = params.rangeMax;
-    const std::string keptOutput = options.outputFile;
     params.pLimit = options.stopKind == StopKind::UpToP && options.stopValue < 1000000000
                         ? options.stopValue
                         : 1000000000;
-    options.outputFile = TempFile;
     int64_t from = keptMin;
     bool first = true;
     do {
@@ -196,14 +194,13 @@ bool sieveInParts() {
         ShowStatusF("Sieving from %c = %" PRId64 " to %c = %" PRId64 "...", params.varLetter, from,
                     params.varLetter, to);
         runValues.append = !first;
-        drive(false);
+        drive(TempFile, false);
         first = false;
         if (to >= keptMax) break;
         from = to + 1;
     } while (runState == RunState::Starting);
     params.rangeMin = keptMin;
     params.rangeMax = keptMax;
-    options.outputFile = keptOutput;
     return true;
 }
 

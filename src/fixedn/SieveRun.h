@@ -1,11 +1,15 @@
 // The sieve start and the driver of every sieve run.
 #pragma once
 
+#include <string>
+
 #include "core/SieveMode.h"
 
 namespace SieveRun {
 void start(bool newFile);
-void drive(bool periodicSaves);
+// Runs the sieve over the primes, saving into saveName (the output file of
+// the main run, the temporary file of a part of a new range).
+void drive(const std::string& saveName, bool periodicSaves);
 bool sieveInParts();
 
 // LP and LM in normal mode (with or without even k) sieve with the exponent

@@ -71,14 +71,14 @@ int64_t unchangedEnd() {
     return params.sievedTo == INT64_MAX ? INT64_MAX : params.sievedTo + 1;
 }
 
-void save(int64_t p, bool append) {
+void save(const std::string& name, int64_t p, bool append) {
     StrikeLoops::flush(p);
-    SieveFile::save(options.outputFile, append, p);
+    SieveFile::save(name, append, p);
 }
 
 }  // namespace
 
-void drive(bool periodicSaves) {
+void drive(const std::string& saveName, bool periodicSaves) {
     const std::time_t t0 = currentTime();
     const int64_t saveInterval = 60 * static_cast<int64_t>(options.MinutesBetweenWrites);
     std::time_t nextSave = t0 + saveInterval;
@@ -146,21 +146,21 @@ void drive(bool periodicSaves) {
                     ShowStatus("#rSieve terminated : All remaining values yield prime numbers !!");
                 if (!(running() && p < limit)) break;
                 nextSave = now + saveInterval;
-                save(p, runValues.append);
+                save(saveName, p, runValues.append);
             }
         }
         routines.residue(p);
         if (runValues.finished) {
-            if (!runValues.append) save(p, false);
+            if (!runValues.append) save(saveName, p, false);
             return;
         }
     }
 
     // The final end.
     if (runValues.append && runState == RunState::Interrupted) return;
-    save(p, runValues.append);
+    save(saveName, p, runValues.append);
     if (runState != RunState::Starting)
-        ShowStatusF("#oOutput file '%s' generated, contains %u %c's", options.outputFile.c_str(),
+        ShowStatusF("#oOutput file '%s' generated, contains %u %c's", saveName.c_str(),
                     store.survivors, params.varLetter);
     params.sievedTo = p;
 }

@@ -113,9 +113,9 @@ TEST_P(RoundTripTest, ReadsSavesAndCompacts) {
     expected.erase(expected.find(gone), gone.size());
     EXPECT_EQ(contents("sieve.txt"), expected);
     EXPECT_EQ(store.survivors, c.values.size() - 2);
-    if (c.kind != Kind::Bitmap) {
-        EXPECT_EQ(params.rangeMin, c.values[1]);
-    }
+    // Saving writes the file, never the range of the sieve.
+    EXPECT_EQ(params.rangeMin, first);
+    EXPECT_EQ(params.rangeMax, c.values.back());
     if (c.kind == Kind::Array) {
         EXPECT_EQ(store.entryCount, c.values.size() - 2);
     }
