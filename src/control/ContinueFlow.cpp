@@ -32,7 +32,7 @@ std::string joinedFactors() {
 // expects: LP and LM files carry the middle exponent (the start lowers it
 // again), and a product k is also kept as its text for the runs that follow.
 void takeTypedValues() {
-    if (SieveRun::lowersExponent(params.mode)) ++params.fixedValue;
+    if (lowersExponent(params.mode)) ++params.fixedValue;
     if (SieveCatalogue::isFixedK(params.mode) && params.kIsProduct) options.fixedText = joinedFactors();
 }
 

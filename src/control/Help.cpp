@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "catalogue/SieveCatalogue.h"
+#include "core/Version.h"
 
 namespace Help {
 
@@ -43,8 +44,8 @@ void printUsage() {
 }
 
 void printAbout() {
+    std::printf("Cribler %s.  A sieve for k.b^n+/-1, its chains, tuples and primorial forms.\n", VersionText);
     std::fputs(
-        "Cribler 2.82.  A sieve for k.b^n+/-1, its chains, tuples and primorial forms.\n"
         "Written and maintained by the Cribler developers.\n"
         "With thanks to everyone who sieved with test versions and reported what went wrong.\n"
         "\n",

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "control/Help.h"
+#include "core/Version.h"
 
 namespace Help {
 
@@ -130,8 +131,8 @@ void printContents() {
 }
 
 void printWhatsNew() {
+    std::printf("Version %s\n", VersionText);
     std::fputs(
-        "Version 2.82\n"
         "  - Fixed k sieves accept a product of factors for k (for example -k=3*5*7).\n"
         "  - The removal rate is shown with the progress lines.\n"
         "______________________________________________________________________________\n"

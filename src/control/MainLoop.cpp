@@ -16,6 +16,7 @@
 #include "control/RunSetup.h"
 #include "control/TesterLaunch.h"
 #include "core/RunState.h"
+#include "core/Version.h"
 
 namespace MainLoop {
 void resetDefaults() {
@@ -136,7 +137,7 @@ bool sieveOnce() {
 void run() {
     // Unbuffered, so that a launched tester finds the rest of standard input.
     if (Console::input == stdin) std::setvbuf(stdin, nullptr, _IONBF, 0);
-    std::printf("\nCribler 2.82 - Use Control-C to manually stop the current sieving.\n");
+    std::printf("\nCribler %s - Use Control-C to manually stop the current sieving.\n", VersionText);
     options.Unattended = checkUnattended();
     if (options.stopKind == StopKind::Manual) options.autoIncrement = false;
     for (;;) {

@@ -81,7 +81,7 @@ Step askValues() {
 // Step 7: the next n or k of an auto-increment.
 Step takeNextValue() {
     // LP and LM: the sieve start lowered n by one for its run.
-    if (SieveRun::lowersExponent(params.mode)) ++params.fixedValue;
+    if (lowersExponent(params.mode)) ++params.fixedValue;
     const std::optional<int32_t> next = AutoIncrement::next(
         params.fixedValue, options.incrementStep, params.mode, params.base, options.stopAt);
     if (!next) {

@@ -6,6 +6,11 @@
 #include <ctime>
 #include <string>
 
+// The pacing of the clock checks: the work counted between two looks at the
+// clock starts at InitialWorkQuantum and adapts, never above MaxWorkQuantum.
+inline constexpr uint32_t InitialWorkQuantum = 10000000;
+inline constexpr uint32_t MaxWorkQuantum = 3500000000u;
+
 struct RunValues {
     bool parityRestricted = false;  // only values of the parity opposite the base's
     int64_t rootLimit = 0;          // just above the square root of the largest number
@@ -18,7 +23,7 @@ struct RunValues {
     std::string kProductText;
     uint32_t reportMask = 1u << 24;
     // Pacing shared by the driver and the bitmap strike loops.
-    uint32_t workQuantum = 10000000;
+    uint32_t workQuantum = InitialWorkQuantum;
     uint32_t workCounter = 0;
     std::time_t quantumStart = 0;
     bool finished = false;  // last candidate of a sub-range removed

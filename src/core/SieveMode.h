@@ -44,3 +44,25 @@ inline constexpr bool isParityRestricted(SieveMode mode, uint32_t base) {
         Mode::Primorial | Mode::FixedK | Mode::Progression | Mode::EvenK | Mode::PowerPlusK;
     return (mode & lifting) == 0 && (base == 2 || (base & 1) != 0);
 }
+
+// LP and LM (type codes 0x1D and 0x2E), in normal or primorial mode.  In
+// normal mode they work with the exponent e = n - 1 (the sieve start lowers
+// fixedValue, the flows raise it back to the n the user typed); in primorial
+// mode they are built on n#/2.
+inline constexpr bool isLuckyForm(SieveMode mode) {
+    const SieveMode code = modeCode(mode);
+    return code == 0x1D || code == 0x2E;
+}
+inline constexpr bool lowersExponent(SieveMode mode) {
+    return isLuckyForm(mode) && (mode & Mode::Primorial) == 0;
+}
+inline constexpr bool halvesPrimorial(SieveMode mode) {
+    return isLuckyForm(mode) && (mode & Mode::Primorial) != 0;
+}
+
+// The Cunningham chains of both kinds and the BiTwin chains, whose length
+// the user chooses.
+inline constexpr bool isChain(SieveMode mode) {
+    const SieveMode code = modeCode(mode);
+    return code == 0x2A || code == 0x15 || code == 0x3F;
+}

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "files/Progress.h"
@@ -43,9 +44,8 @@ void OutputFile::open(const std::string& path, bool append, const std::string& s
 
 void OutputFile::copyModeFrom(const std::string& path) {
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
-        // The default permissions are fine when the old ones cannot be copied.
-    }
+    // The default permissions are fine when the old ones cannot be copied.
+    if (::stat(path.c_str(), &old) == 0) std::ignore = ::fchmod(fd, old.st_mode & 07777);
 }
 
 void OutputFile::flush() {
@@ -93,8 +93,8 @@ void syncDirectoryOf(const std::string& path) {
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
-    if (::fsync(dirFd) != 0) {
-        // The rename itself has happened; only its durability is in doubt.
-    }
+    // The rename itself has happened; a failure here only leaves its
+    // durability in doubt.
+    std::ignore = ::fsync(dirFd);
     ::close(dirFd);
 }

@@ -63,7 +63,7 @@ uint64_t positionZero(int32_t n, int64_t k, uint64_t p) {
     if (mode & Primorial) {
         int64_t x = (mode & Progression) ? 1 : k;
         // LP and LM in primorial mode are built on n#/2.
-        if (mode != 0x5D && mode != 0x6E) x = static_cast<int64_t>(ModKernel::mulMod(x, 2, p));
+        if (!halvesPrimorial(mode)) x = static_cast<int64_t>(ModKernel::mulMod(x, 2, p));
         uint64_t reduced = ModKernel::mulMod(x, 1, p);
         return timesOddPrimesUpTo(reduced, n, p, mode);
     }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <tuple>
 #include <unistd.h>
 
 #include "catalogue/SieveCatalogue.h"
@@ -276,9 +277,8 @@ void writeHeader(OutputFile& out, int64_t p) {
 // until the new file is renamed in the reader finds the "~" file instead.
 bool keepBackup(const std::string& name) {
     const std::string backup = name + "~";
-    if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
-        // A backup that cannot be removed makes the link fail below.
-    }
+    // A backup that cannot be removed makes the link below fail.
+    std::ignore = ::unlink(backup.c_str());
     if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return true;
     if (errno == ENOENT) return false;
@@ -330,10 +330,9 @@ void appendToFile(const std::string& name) {
         out.open(name, true, name, notice);
         writeCandidates(out);
         if (out.finish(true)) return;
-        if (::truncate(name.c_str(), out.initialSize()) != 0) {
-            // The next attempt appends behind the partial lines; the reader
-            // then rejects the file rather than misread it.
-        }
+        // Should the cut fail, the next attempt appends behind the partial
+        // lines, and the reader then rejects the file rather than misread it.
+        std::ignore = ::truncate(name.c_str(), out.initialSize());
         notice.failed(name, out.errorCode());
         waitBeforeRetry();
     }

@@ -24,6 +24,14 @@ namespace {
 
 constexpr const char* TempFile = "CRIBTEMP.TMP";
 
+// The prime limit of a run without a p target: the plain base-2 forms go
+// further than the others.
+constexpr int64_t WidePrimeLimit = (int64_t{1} << 59) - 1;
+constexpr int64_t NarrowPrimeLimit = (int64_t{1} << 47) - 1;
+// The parts of a range too large for one bitmap are each sieved up to here.
+constexpr int64_t PartsPrimeLimit = 1000000000;
+constexpr double BitsPerMegabyte = 8388608, BitsPerKilobyte = 8192;
+
 // Every value of [from, from + bits) that is a candidate gets its bit; the
 // count of them becomes the survivor count.  Under the parity rule only the
 // values whose parity differs from the base's are candidates.
@@ -58,10 +66,10 @@ void showAllocating(double units, bool megabytes) {
 
 // The bitmap of a new sieve over the whole range.
 bool buildNewBitmap(uint32_t bits) {
-    if (bits < 8388608)
-        showAllocating((bits + 32.0) / 8192, false);
+    if (bits < BitsPerMegabyte)
+        showAllocating((bits + 32.0) / BitsPerKilobyte, false);
     else
-        showAllocating((bits + 32.0) / 8388608, true);
+        showAllocating((bits + 32.0) / BitsPerMegabyte, true);
     if (!CandidateStore::buildBitmap(bits, (static_cast<std::size_t>(bits) + 64) / 32)) {
         ShowStatus("...failed - you will have to decrease the Bitmap size.");
         ShowStatus("##");
@@ -77,15 +85,10 @@ bool buildNewBitmap(uint32_t bits) {
 // chain would multiply the classes struck per prime without bound.
 constexpr int32_t MaxChainLength = 100;
 
-bool isChainType(SieveMode mode) {
-    const SieveMode code = modeCode(mode);
-    return code == 0x2A || code == 0x15 || code == 0x3F;
-}
-
 // A chain of fewer than three members strikes nothing; one of more than
 // MaxChainLength would spin for ever in the strike routine.
 bool chainLengthAccepted() {
-    if (!isChainType(params.mode)) return true;
+    if (!isChain(params.mode)) return true;
     if (params.chainLength >= 3 && params.chainLength <= MaxChainLength) return true;
     ShowStatus("#mThe chain length must lie between 3 and 100.");
     return false;
@@ -138,8 +141,7 @@ void start(bool newFile) {
     runValues.parityRestricted = isParityRestricted(params.mode, params.base);
     params.varLetter = SieveCatalogue::varLetterOf(params.mode);
     params.typeLetter = SieveCatalogue::letterOf(params.mode);
-    const SieveMode code = modeCode(params.mode);
-    if (code == 0x1D || code == 0x2E) params.chainLength = 3;
+    if (isLuckyForm(params.mode)) params.chainLength = 3;
 
     if (params.rangeMax - params.rangeMin <= CandidateStore::bitmapLimit()) {
         const auto bits = static_cast<uint32_t>(params.rangeMax - params.rangeMin + 1);
@@ -160,7 +162,7 @@ void start(bool newFile) {
         const bool wide = params.base == 2 &&
                           !(params.mode & (Mode::PowerPlusK | Mode::Progression | Mode::FixedK |
                                            Mode::Primorial));
-        params.pLimit = wide ? int64_t{576460752303423487} : int64_t{140737488355327};
+        params.pLimit = wide ? WidePrimeLimit : NarrowPrimeLimit;
         if (options.stopKind == StopKind::Hours) runValues.periodStart = currentTime();
     }
     ShowStatusF("#g%u candidates", store.survivors);
@@ -171,16 +173,16 @@ void start(bool newFile) {
 
 bool sieveInParts() {
     const int64_t T = CandidateStore::bitmapLimit();
-    showAllocating((T + 64.0) / 8388608, true);
+    showAllocating((T + 64.0) / BitsPerMegabyte, true);
     const auto bits = static_cast<uint32_t>(T + 1);
     if (!CandidateStore::buildBitmap(bits, (static_cast<std::size_t>(T) + 64) / 32 + 1)) {
         ShowStatus("...failed - you will have to decrease the Bitmap size.");
         return false;
     }
     const int64_t keptMin = params.rangeMin, keptMax = params.rangeMax;
-    params.pLimit = options.stopKind == StopKind::UpToP && options.stopValue < 1000000000
+    params.pLimit = options.stopKind == StopKind::UpToP && options.stopValue < PartsPrimeLimit
                         ? options.stopValue
-                        : 1000000000;
+                        : PartsPrimeLimit;
     int64_t from = keptMin;
     bool first = true;
     do {

@@ -91,7 +91,7 @@ void drive(const std::string& saveName, bool periodicSaves) {
     // always ends on a prime above it, with the message that says so.
     uint32_t bucket = static_cast<uint32_t>(params.sievedTo) & mask;
     runValues.quantumStart = t0;
-    runValues.workQuantum = 10000000;
+    runValues.workQuantum = InitialWorkQuantum;
     runValues.workCounter = 0;
 
     SieveRunLimits::showDigitsMessage();
@@ -135,7 +135,7 @@ void drive(const std::string& saveName, bool periodicSaves) {
             const std::time_t elapsed = now - runValues.quantumStart;
             if (elapsed > 5) {
                 const uint64_t q = uint64_t{runValues.workQuantum} * 2 / static_cast<uint64_t>(elapsed);
-                runValues.workQuantum = q >= 3500000000u ? 3500000000u : static_cast<uint32_t>(q);
+                runValues.workQuantum = q >= MaxWorkQuantum ? MaxWorkQuantum : static_cast<uint32_t>(q);
             }
             if (runState == RunState::Sieving && options.stopKind == StopKind::Hours &&
                 now > runValues.periodStart + 3600 * options.stopValue)

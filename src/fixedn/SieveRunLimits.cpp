@@ -33,7 +33,6 @@ long double lnPrimorial() {
 
 long double lnOf(int64_t x) { return std::log(static_cast<long double>(x)); }
 
-bool isChain(SieveMode code) { return code == 0x2A || code == 0x15 || code == 0x3F; }
 
 void setRoot(long double root) {
     runValues.rootLimit = static_cast<int64_t>(root);
@@ -69,9 +68,8 @@ int64_t primorialValue() {
 
 long double extraPositionsLog() {
     const SieveMode mode = params.mode;
-    const SieveMode code = modeCode(mode);
     int last = 0;
-    if (isChain(code))
+    if (isChain(mode))
         last = params.chainLength - 1;
     else if (mode & (Mode::PlusE2 | Mode::MinusE2))
         last = 2;

@@ -15,8 +15,6 @@
 
 namespace StrikeLoops::Shared {
 namespace {
-constexpr uint64_t QuantumCap = 3500000000u;
-
 void emptiedStore(int64_t p) {
     if (runState == RunState::Sieving) {
         runState = RunState::Stop;
@@ -72,8 +70,8 @@ void clockCheck(int64_t p, int64_t k, int64_t stride) {
     double factor = dt == 0 ? 5.0 : (stride < static_cast<int64_t>(store.bits) ? 2.0 : 3.0) / dt;
     double quantum = runValues.workQuantum * factor;
     // At least 1, so that a quantum shrunk by a long gap can grow again.
-    runValues.workQuantum = quantum >= static_cast<double>(QuantumCap)
-                                ? static_cast<uint32_t>(QuantumCap)
+    runValues.workQuantum = quantum >= static_cast<double>(MaxWorkQuantum)
+                                ? static_cast<uint32_t>(MaxWorkQuantum)
                                 : std::max<uint32_t>(1, static_cast<uint32_t>(quantum));
     runValues.quantumStart = now;
     ReportProgress(now, p, k);

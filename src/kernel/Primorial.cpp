@@ -44,12 +44,12 @@ void multiplyLimbs(std::vector<uint64_t>& limbs, uint64_t multiplier) {
 
 }  // namespace
 
-// The LP and LM types in primorial mode (mode words 0x5D and 0x6E) use
+// The LP and LM types in primorial mode use
 // (1/2)*k*n#, so their product starts at 1 instead of 2.  PlusFive and
 // PlusSeven leave 5 or 7 out of the product.
 void buildPrimorial(uint32_t n, SieveMode mode) {
     if (SmallPrimeTable[0] != 3) Tables::build();
-    bool halved = mode == 0x5D || mode == 0x6E;
+    bool halved = halvesPrimorial(mode);
     uint64_t first = halved ? 1 : 2;
     PrimorialLimbs.assign(1, first);
     PrimorialFactors.assign(1, static_cast<uint32_t>(first));
