@@ -60,10 +60,11 @@ protected:
     }
 
     // Runs action with the output captured; ended is set when it ended the
-    // process (the status is then in endStatus).
+    // process (the status is then in endStatus, otherwise NotEnded).
     template <typename Action>
     std::string output(Action action) {
         ended = false;
+        endStatus = NotEnded;
         ::testing::internal::CaptureStdout();
         try {
             action();
@@ -77,8 +78,9 @@ protected:
 
     const ScratchDirectory& directory() const { return *directory_; }
 
+    static constexpr int NotEnded = -1;
     bool ended = false;
-    int endStatus = 0;
+    int endStatus = NotEnded;
 
 private:
     void closeInput() {

@@ -139,7 +139,7 @@ TEST_F(MainLoopTest, UnattendedRuleFailures) {
         EXPECT_TRUE(runs.empty()) << c.message;
         EXPECT_TRUE(contains(shown, c.message)) << shown;
         EXPECT_EQ(ended, c.exits) << c.message;
-        EXPECT_EQ(endStatus, ended ? 1 : endStatus);
+        EXPECT_EQ(endStatus, c.exits ? 1 : NotEnded) << c.message;
     }
 }
 

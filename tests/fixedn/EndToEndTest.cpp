@@ -18,14 +18,20 @@ namespace {
 
 using namespace SieveRunTestHarness;
 
-// The run applies every prime below upTo.  A family that the oracle empties
-// is not run here: the emptied store ends the process (tested in a child).
-void expectOracle(const FamilySpec& spec, int64_t upTo) {
-    std::vector<int64_t> expected = FamilyOracle::survivors(spec, static_cast<uint64_t>(upTo - 1));
-    if (expected.empty()) return;
-    SieveFileContents file = runNew(spec, upTo);
-    ASSERT_GE(file.sievedTo, upTo - 1) << describe(spec);
-    EXPECT_EQ(file.ks, expected) << describe(spec);
+// The run applies every prime below upTo.  An emptied store ends the process
+// (that ending is tested in a child), so the families whose numbers are all
+// struck by then (chains, tuples) are sieved to a lower prime, where some k
+// still survive.
+void expectOracle(const Family& family, int64_t upTo) {
+    std::vector<int64_t> expected;
+    for (; upTo >= 6; upTo /= 3) {
+        expected = FamilyOracle::survivors(family, static_cast<uint64_t>(upTo - 1));
+        if (!expected.empty()) break;
+    }
+    ASSERT_FALSE(expected.empty()) << describe(family) << ": choose a family that keeps survivors";
+    SieveFileContents file = runNew(family, upTo);
+    ASSERT_GE(file.sievedTo, upTo - 1) << describe(family);
+    EXPECT_EQ(file.ks, expected) << describe(family);
 }
 
 constexpr SieveMode Primorial = Mode::Primorial, Doubling = Mode::Doubling, EvenK = Mode::EvenK;
@@ -38,8 +44,8 @@ TEST(EndToEndTest, EveryTypeBaseTwoMatchesTheOracle) {
     for (SieveMode code : Codes) {
         for (SieveMode flags : {SieveMode{0}, EvenK}) {
             if (code == 0x200 && flags) continue;
-            FamilySpec spec{code | flags, 2, 61, 1000, 9000, 3};
-            expectOracle(spec, 3000);
+            Family family{code | flags, 2, 61, 1000, 9000, 3};
+            expectOracle(family, 3000);
         }
     }
 }
@@ -56,8 +62,8 @@ TEST(EndToEndTest, EveryTypeOtherBasesGeneralisedAndDoubling) {
                                        code == 0x7;
             for (SieveMode flags : {SieveMode{0}, doublingAsked ? Doubling : SieveMode{0}}) {
                 if (flags == 0 && doublingAsked && base == 300007) continue;  // generalised once is enough
-                FamilySpec spec{code | flags, base, base > 1000 ? 3 : 23, 500, 6500, 3};
-                expectOracle(spec, 2500);
+                Family family{code | flags, base, base > 1000 ? 3 : 23, 500, 6500, 3};
+                expectOracle(family, 2500);
                 if (flags == 0 && !doublingAsked) break;
             }
         }
@@ -67,18 +73,20 @@ TEST(EndToEndTest, EveryTypeOtherBasesGeneralisedAndDoubling) {
 TEST(EndToEndTest, EveryTypePrimorialMode) {
     for (SieveMode code : Codes) {
         if (code == 0x1001) continue;  // no primorial form
-        FamilySpec spec{code | Primorial, 2, 41, 1, 6000, 3};
-        expectOracle(spec, 3000);
+        Family family{code | Primorial, 2, 41, 1, 6000, 3};
+        expectOracle(family, 3000);
     }
 }
 
 TEST(EndToEndTest, ChainsOfLengthFive) {
     for (SieveMode code : {SieveMode{0x2A}, SieveMode{0x15}, SieveMode{0x3F}}) {
+        // Ten numbers per k for the BiTwin chain: a wider range keeps some.
+        const int64_t kmax = code == 0x3F ? 100000 : 16000;
         for (uint32_t base : {2u, 3u, 10u}) {
-            FamilySpec spec{code, base, 17, 1000, 16000, 5};
-            expectOracle(spec, 1500);
+            Family family{code, base, 17, 1000, kmax, 5};
+            expectOracle(family, 1500);
         }
-        FamilySpec primorial{code | Primorial, 2, 31, 1, 16000, 5};
+        Family primorial{code | Primorial, 2, 31, 1, 16000, 5};
         expectOracle(primorial, 1500);
     }
 }
@@ -89,27 +97,28 @@ TEST(EndToEndTest, ContinuedArrayAndFastArrayFiles) {
     // with a high one the fastarray.
     std::mt19937_64 random(7);
     for (SieveMode code : {SieveMode{0x1}, SieveMode{0x3}, SieveMode{0xA}}) {
-        FamilySpec spec{code, 2, 89, 0, 0, 3};
+        Family family{code, 2, 89, 0, 0, 3};
         std::vector<int64_t> ks;
         for (int i = 0; i < 300; ++i) ks.push_back(2 * static_cast<int64_t>(random() % 5000000) + 1);
         std::sort(ks.begin(), ks.end());
         ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
         for (int64_t sievedTo : {int64_t{1}, int64_t{200000}}) {
             bool fast = false;
-            SieveFileContents file = runContinued(spec, sievedTo, ks, 250000, 100000, &fast);
+            SieveFileContents file = runContinued(family, sievedTo, ks, 250000, 100000, &fast);
+            ASSERT_GE(file.sievedTo, 250000 - 1) << describe(family) << " from " << sievedTo;
             EXPECT_EQ(fast, sievedTo != 1);
             std::vector<int64_t> expected = FamilyOracle::survivors(
-                spec, ks,
+                family, ks,
                 primesBetween(static_cast<uint64_t>(sievedTo), static_cast<uint64_t>(file.sievedTo)));
-            EXPECT_EQ(file.ks, expected) << describe(spec) << " from " << sievedTo;
+            EXPECT_EQ(file.ks, expected) << describe(family) << " from " << sievedTo;
         }
     }
 }
 
 // The first k of [1, q] (moved to the candidate parity) that makes the
 // first member of the family divisible by q.
-int64_t firstStruck(const FamilySpec& spec, uint64_t q) {
-    const FamilyMember form = FamilyOracle::members(spec)[0];
+int64_t firstStruck(const Family& family, uint64_t q) {
+    const FamilyMember form = FamilyOracle::members(family)[0];
     mpz_class m(static_cast<unsigned long>(q)), inv, c;
     mpz_class a = form.multiplier % m;
     mpz_invert(inv.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t());
@@ -117,7 +126,7 @@ int64_t firstStruck(const FamilySpec& spec, uint64_t q) {
     if (c < 0) c += m;
     if (c == 0) c = m;
     int64_t k = static_cast<int64_t>(c.get_ui());
-    if (FamilyOracle::parityRestricted(spec) && !FamilyOracle::isCandidate(spec, k))
+    if (FamilyOracle::parityRestricted(family) && !FamilyOracle::isCandidate(family, k))
         k += static_cast<int64_t>(q);
     return k;
 }
@@ -140,34 +149,42 @@ TEST(EndToEndTest, ContinuedAcrossTheResidueHandOvers) {
                                      {0x43, 2, 97, two32 - 3000},    {0x1, 255255, 7, tableLimit - 3000},
                                      {0x5, 255255, 7, tableLimit - 3000}};
     for (const Case& c : cases) {
-        FamilySpec spec{c.mode, c.base, c.n, 0, 0, 3};
+        Family family{c.mode, c.base, c.n, 0, 0, 3};
         const uint64_t upTo = c.start + 6000;
         std::vector<int64_t> ks;
         for (uint64_t q : primesBetween(c.start, upTo)) {
-            const int64_t k = firstStruck(spec, q);
+            const int64_t k = firstStruck(family, q);
             ks.push_back(k);
             ks.push_back(k + 2);
         }
         std::sort(ks.begin(), ks.end());
         ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
         SieveFileContents file =
-            runContinued(spec, static_cast<int64_t>(c.start), ks, static_cast<int64_t>(upTo), 100000);
+            runContinued(family, static_cast<int64_t>(c.start), ks, static_cast<int64_t>(upTo), 100000);
+        ASSERT_GE(file.sievedTo, static_cast<int64_t>(upTo) - 1) << describe(family);
         std::vector<int64_t> expected = FamilyOracle::survivors(
-            spec, ks, primesBetween(c.start, static_cast<uint64_t>(file.sievedTo)));
+            family, ks, primesBetween(c.start, static_cast<uint64_t>(file.sievedTo)));
         EXPECT_LT(expected.size(), ks.size());
-        EXPECT_EQ(file.ks, expected) << describe(spec);
+        EXPECT_EQ(file.ks, expected) << describe(family);
     }
 }
 
 }  // namespace
 
 namespace {
-// Tiny runs end at the root limit; the oracle judges the primes the file says.
-void expectOracleToItsEnd(const FamilySpec& spec, int64_t upTo) {
-    SieveFileContents file = runNew(spec, upTo);
+// Tiny runs end at the root limit: every prime up to the square root of the
+// family's largest number must have been applied, and then the survivors are
+// the k whose numbers are all prime.
+void expectOracleToItsEnd(const Family& family, int64_t upTo) {
+    SieveFileContents file = runNew(family, upTo);
+    mpz_class largest = 0;
+    for (const mpz_class& number : FamilyOracle::numbers(family, family.kmax))
+        if (number > largest) largest = number;
+    const mpz_class reached = file.sievedTo + 1;
+    ASSERT_GE(reached * reached, largest) << describe(family) << " sieved to " << file.sievedTo;
     const std::vector<int64_t> expected =
-        FamilyOracle::survivors(spec, static_cast<uint64_t>(file.sievedTo));
-    EXPECT_EQ(file.ks, expected) << describe(spec) << " sieved to " << file.sievedTo;
+        FamilyOracle::survivors(family, static_cast<uint64_t>(file.sievedTo));
+    EXPECT_EQ(file.ks, expected) << describe(family) << " sieved to " << file.sievedTo;
 }
 }  // namespace
 
@@ -176,5 +193,5 @@ TEST(EndToEndTest, TinyChainClassStartingAPeriodLateIsStruckToTheEnd) {
     // itself, so that class starts at k = 97, past the period; the last
     // period of the range must still be struck (2993.6^3-1 = 83.7789).
     for (int64_t kmax : {2993, 3000, 3001})
-        expectOracleToItsEnd(FamilySpec{0x2A, 6, 1, 1, kmax, 3}, 30000);
+        expectOracleToItsEnd(Family{0x2A, 6, 1, 1, kmax, 3}, 30000);
 }

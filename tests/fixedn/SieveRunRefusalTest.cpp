@@ -15,7 +15,7 @@ namespace {
 using namespace SieveRunTestHarness;
 
 struct Refusal {
-    FamilySpec spec;
+    Family family;
     const char* message;
 };
 
@@ -37,30 +37,30 @@ TEST(SieveRunRefusalTest, NewSieveOutsideTheSoundFamiliesIsRefusedBeforeAnyWork)
     for (const Refusal& c : cases) {
         RunPlace place;
         resetRecords();
-        setFamily(c.spec);
+        setFamily(c.family);
         options.stopValue = 30000;
         SieveRun::start(true);
         const std::string console = place.console();
-        EXPECT_EQ(runState.load(), RunState::Stop) << describe(c.spec);
-        EXPECT_NE(console.find(c.message), std::string::npos) << describe(c.spec);
-        EXPECT_EQ(console.find("Starting sieve"), std::string::npos) << describe(c.spec);
-        EXPECT_FALSE(place.exists("out.txt")) << describe(c.spec);
-        EXPECT_EQ(params.fixedValue, c.spec.n) << describe(c.spec);
+        EXPECT_EQ(runState.load(), RunState::Stop) << describe(c.family);
+        EXPECT_NE(console.find(c.message), std::string::npos) << describe(c.family);
+        EXPECT_EQ(console.find("Starting sieve"), std::string::npos) << describe(c.family);
+        EXPECT_FALSE(place.exists("out.txt")) << describe(c.family);
+        EXPECT_EQ(params.fixedValue, c.family.n) << describe(c.family);
     }
 }
 
 TEST(SieveRunRefusalTest, TheBoundsThemselvesAreSieved) {
     // Chain lengths 3 and 100, LP and LM at n = 2 (exponent 1) and a plain
     // form at n = 1 give the oracle's survivors.
-    const std::vector<std::pair<FamilySpec, int64_t>> cases = {
+    const std::vector<std::pair<Family, int64_t>> cases = {
         {{0x2A, 2, 20, 1, 3000, 3}, 50},   {{0x15, 2, 20, 1, 300, 100}, 4},
         {{0x1D, 3, 2, 2, 300, 3}, 200},    {{0x2E, 3, 2, 2, 300, 3}, 200},
         {{0x2, 3, 1, 2, 300, 3}, 200},
     };
-    for (const auto& [spec, upTo] : cases) {
-        const std::vector<int64_t> expected = FamilyOracle::survivors(spec, upTo - 1);
-        EXPECT_FALSE(expected.empty()) << describe(spec);
-        EXPECT_EQ(runNew(spec, upTo).ks, expected) << describe(spec);
+    for (const auto& [family, upTo] : cases) {
+        const std::vector<int64_t> expected = FamilyOracle::survivors(family, upTo - 1);
+        EXPECT_FALSE(expected.empty()) << describe(family);
+        EXPECT_EQ(runNew(family, upTo).ks, expected) << describe(family);
     }
 }
 
@@ -80,10 +80,10 @@ TEST(SieveRunRefusalTest, ContinuedFileWithABadChainLengthIsRefused) {
 }
 
 TEST(SieveRunRefusalTest, FileSievedPastTheLimitIsSavedUnchanged) {
-    const FamilySpec spec{0x1, 2, 100, 1, 200, 3};
+    const Family family{0x1, 2, 100, 1, 200, 3};
     const std::vector<int64_t> ks = {3, 9, 15, 101};
     for (int64_t upTo : {int64_t{1000}, int64_t{5000}}) {
-        SieveFileContents file = runContinued(spec, 5000, ks, upTo, 1000000);
+        SieveFileContents file = runContinued(family, 5000, ks, upTo, 1000000);
         EXPECT_EQ(file.sievedTo, 5000) << upTo;
         EXPECT_EQ(file.ks, ks) << upTo;
     }

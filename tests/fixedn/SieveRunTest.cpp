@@ -17,16 +17,16 @@ namespace {
 
 using namespace SieveRunTestHarness;
 
-bool allPrime(const FamilySpec& spec, int64_t k) {
-    for (const mpz_class& number : FamilyOracle::numbers(spec, k))
+bool allPrime(const Family& family, int64_t k) {
+    for (const mpz_class& number : FamilyOracle::numbers(family, k))
         if (number < 2 || mpz_probab_prime_p(number.get_mpz_t(), 30) == 0) return false;
     return true;
 }
 
 // No stop criterion: the limit is the root of the largest number.
-SieveFileContents runToRoot(RunPlace& place, const FamilySpec& spec) {
+SieveFileContents runToRoot(RunPlace& place, const Family& family) {
     (void)place;
-    return runNewHere(spec, 0, [] { options.stopKind = StopKind::Manual; });
+    return runNewHere(family, 0, [] { options.stopKind = StopKind::Manual; });
 }
 
 TEST(SieveRunTest, SmallProthNumbersEndAtTheirRootWithTinyMode) {
@@ -51,7 +51,7 @@ TEST(SieveRunTest, RootLimitWithoutTinyMode) {
 TEST(SieveRunTest, AtTheRootEverySurvivorHasOnlyPrimeMembers) {
     // Families whose numbers are all odd; tiny mode keeps the numbers that
     // equal a prime, the root limit covers the largest member of a chain.
-    const std::vector<FamilySpec> families = {
+    const std::vector<Family> families = {
         {0x1, 2, 6, 1, 3000, 3},          {0x2, 2, 7, 1, 3000, 3},
         {0x3, 2, 5, 1, 3000, 3},          {0xA, 2, 6, 1, 3000, 3},
         {0x5, 2, 6, 1, 3000, 3},          {0x2A, 2, 1, 1, 3000, 5},
@@ -63,34 +63,34 @@ TEST(SieveRunTest, AtTheRootEverySurvivorHasOnlyPrimeMembers) {
         {0x200, 2, 12, 1, 3000, 3},       {0x43, 2, 7, 1, 2000, 3},
         {0x4A, 2, 11, 1, 1000, 3},        {0x1001, 2, 5, 1, 3000, 3},
     };
-    for (const FamilySpec& spec : families) {
+    for (const Family& family : families) {
         std::vector<int64_t> expected;
-        for (int64_t k = spec.kmin; k <= spec.kmax; ++k)
-            if (FamilyOracle::isCandidate(spec, k) && allPrime(spec, k)) expected.push_back(k);
+        for (int64_t k = family.kmin; k <= family.kmax; ++k)
+            if (FamilyOracle::isCandidate(family, k) && allPrime(family, k)) expected.push_back(k);
         if (expected.empty()) {
-            ADD_FAILURE() << "no survivor to compare: " << describe(spec);
+            ADD_FAILURE() << "no survivor to compare: " << describe(family);
             continue;
         }
         RunPlace place;
-        SieveFileContents file = runToRoot(place, spec);
+        SieveFileContents file = runToRoot(place, family);
         place.console();
-        EXPECT_TRUE(runValues.pLimitIsRoot) << describe(spec);
-        EXPECT_EQ(file.ks, expected) << describe(spec);
+        EXPECT_TRUE(runValues.pLimitIsRoot) << describe(family);
+        EXPECT_EQ(file.ks, expected) << describe(family);
     }
 }
 
 TEST(SieveRunTest, NewRangeAboveTheThresholdGoesThroughCribtemp) {
     // Sub-ranges of BitmapThreshold + 1 values, the last one cut at kmax.
     for (SieveMode mode : {SieveMode{0x1}, SieveMode{0x3}, SieveMode{0x2A}}) {
-        const FamilySpec spec{mode, 2, 45, 1, 5500, 3};
+        const Family family{mode, 2, 45, 1, 5500, 3};
         RunPlace place;
         SieveFileContents file =
-            runNewHere(spec, 3000, [] { options.BitmapThreshold = 999; });
+            runNewHere(family, 3000, [] { options.BitmapThreshold = 999; });
         EXPECT_TRUE(place.exists("CRIBTEMP.TMP"));
         const std::string console = place.console();
         EXPECT_NE(console.find("Sieving from k = 1 to k = 1000..."), std::string::npos);
         EXPECT_NE(console.find("Sieving from k = 5001 to k = 5500..."), std::string::npos);
-        EXPECT_EQ(file.ks, FamilyOracle::survivors(spec, 2999)) << describe(spec);
+        EXPECT_EQ(file.ks, FamilyOracle::survivors(family, 2999)) << describe(family);
     }
 }
 
@@ -117,9 +117,9 @@ TEST(SieveRunTest, PeriodicSaveKeepsTheRunGoing) {
     // With saves due at every report, the file of the save taken at p just
     // above 2^24 (kept as the backup by the final save) holds exactly what a
     // run stopped there holds.
-    const FamilySpec spec{0x3, 2, 1000, 1, 2000000, 3};
+    const Family family{0x3, 2, 1000, 1, 2000000, 3};
     RunPlace place;
-    SieveFileContents last = runNewHere(spec, 20000000, [] {
+    SieveFileContents last = runNewHere(family, 20000000, [] {
         options.MinutesBetweenWrites = 0;
         options.TwoSaveFiles = true;
         options.KQTEST = true;
@@ -130,7 +130,7 @@ TEST(SieveRunTest, PeriodicSaveKeepsTheRunGoing) {
     EXPECT_GT(periodic.sievedTo, 1 << 24);
     EXPECT_GE(last.sievedTo, 20000000 - 1);
     EXPECT_NE(place.console().find("microsecs: Last: "), std::string::npos);
-    SieveFileContents stopped = runNewHere(spec, periodic.sievedTo + 1, [] {});
+    SieveFileContents stopped = runNewHere(family, periodic.sievedTo + 1, [] {});
     EXPECT_EQ(stopped.sievedTo, periodic.sievedTo);
     EXPECT_EQ(periodic.ks, stopped.ks);
 }

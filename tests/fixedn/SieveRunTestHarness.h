@@ -114,14 +114,14 @@ inline void resetRecords() {
     currentTime = systemTime;
 }
 
-inline void setFamily(const FamilySpec& spec) {
-    params.mode = spec.mode;
-    params.typeIndex = SieveCatalogue::indexOf(spec.mode);
-    params.base = spec.base;
-    params.fixedValue = spec.n;
-    params.rangeMin = spec.kmin;
-    params.rangeMax = spec.kmax;
-    params.chainLength = spec.chainLength;
+inline void setFamily(const Family& family) {
+    params.mode = family.mode;
+    params.typeIndex = SieveCatalogue::indexOf(family.mode);
+    params.base = family.base;
+    params.fixedValue = family.n;
+    params.rangeMin = family.kmin;
+    params.rangeMax = family.kmax;
+    params.chainLength = family.chainLength;
     params.sievedTo = 1;
 }
 
@@ -129,9 +129,9 @@ inline void setFamily(const FamilySpec& spec) {
 // In the current directory; the records can be adjusted between the reset
 // and the run by `adjust`.
 template <typename Adjust>
-SieveFileContents runNewHere(const FamilySpec& spec, int64_t upTo, Adjust adjust) {
+SieveFileContents runNewHere(const Family& family, int64_t upTo, Adjust adjust) {
     resetRecords();
-    setFamily(spec);
+    setFamily(family);
     options.stopValue = upTo;
     options.newFile = true;
     adjust();
@@ -139,14 +139,14 @@ SieveFileContents runNewHere(const FamilySpec& spec, int64_t upTo, Adjust adjust
     return readBack("out.txt");
 }
 
-inline SieveFileContents runNew(const FamilySpec& spec, int64_t upTo) {
+inline SieveFileContents runNew(const Family& family, int64_t upTo) {
     RunPlace place;
-    return runNewHere(spec, upTo, [] {});
+    return runNewHere(family, upTo, [] {});
 }
 
 // A continued sieve: a file with the given header values and candidates,
 // read as the main loop reads it, then sieved up to upTo.
-inline SieveFileContents runContinued(const FamilySpec& spec, int64_t sievedTo,
+inline SieveFileContents runContinued(const Family& family, int64_t sievedTo,
                                const std::vector<int64_t>& ks, int64_t upTo,
                                int64_t bitmapThreshold, bool* usedFastArray = nullptr) {
     RunPlace place;
@@ -154,11 +154,11 @@ inline SieveFileContents runContinued(const FamilySpec& spec, int64_t sievedTo,
     options.BitmapThreshold = bitmapThreshold;
     {
         std::ofstream file("in.txt");
-        file << sievedTo << ":X:" << spec.chainLength << ":" << spec.base << ":" << spec.mode
+        file << sievedTo << ":X:" << family.chainLength << ":" << family.base << ":" << family.mode
              << "\n";
-        for (int64_t k : ks) file << k << " " << spec.n + (SieveFile::shiftsExponent(spec.mode, spec.base) ? 1 : 0) << "\n";
+        for (int64_t k : ks) file << k << " " << family.n + (SieveFile::shiftsExponent(family.mode, family.base) ? 1 : 0) << "\n";
     }
-    setFamily(spec);
+    setFamily(family);
     if (!SieveFile::read("in.txt")) {
         ADD_FAILURE() << "could not read the continued file";
         return {};
@@ -181,7 +181,7 @@ inline std::vector<uint64_t> primesBetween(uint64_t above, uint64_t upTo) {
     return out;
 }
 
-inline std::string describe(const FamilySpec& s) {
+inline std::string describe(const Family& s) {
     std::ostringstream text;
     text << "mode 0x" << std::hex << s.mode << std::dec << " base " << s.base << " n " << s.n
          << " k " << s.kmin << ".." << s.kmax << " chain " << s.chainLength;

@@ -32,9 +32,6 @@ struct Family {
     int32_t chainLength = 3;  // chains only; LP and LM always have three positions
 };
 
-// The name the first tests knew it by.
-using FamilySpec = Family;
-
 // One number of a family, written as coefficient*k + constant (the progression
 // form is 1*b^n + 2k - c: coefficient 2 on k, constant b^n - c).
 struct FamilyMember {
