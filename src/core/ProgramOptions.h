@@ -2,6 +2,8 @@
 // main loop share.  One instance for the whole process; the command line only
 // stores what the user typed, and the main loop validates the texts exactly as
 // it validates console answers, so each value is checked in one place.
+// Written by the configuration file reader, the command line, the menus and
+// the flows of the main loop; the engines only read it.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // The run state: the one word that the break handler changes while a sieve
 // runs.  It is a lock-free atomic so that the handler can write it safely.
+// Written by the break handler (a stop by the user), the command line and the
+// main loop (between runs), the sieve start, the driver and the strike loops
+// (the stop criteria); the main loop reads it after each run.
 #pragma once
 
 #include <atomic>

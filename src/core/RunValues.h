@@ -1,5 +1,6 @@
-// Values of the current run, set by the sieve start and the driver and read by
-// the strike routines, the strike loops and the file writer.
+// Values of the current run, set by the sieve start and the driver (the
+// pacing also by the strike loops, which keep it) and read by the strike
+// routines, the strike loops and the file writer.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Tables built once at start-up and shared by the engines: the first 24000 odd
-// primes with a sentinel, and the single-bit masks of a 32-bit word.
+// primes with a sentinel, and the single-bit masks of a 32-bit word.  Written
+// only by Tables::build (at start-up, and by the product tables when they are
+// needed before it); read by everyone.
 #pragma once
 
 #include <array>
