@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "control/Help.h"
+#include "control/StopValues.h"
 #include "core/TextChecks.h"
 #include "core/RunState.h"
 
@@ -71,29 +72,20 @@ void parseStopOption(std::string_view argument, ProgramOptions& settings) {
     switch (letterAt(argument, 3)) {
         case 'p':
             settings.stopKind = StopKind::UpToP;
-            settings.stopValue = std::max<int64_t>(numberAfter<int64_t>(argument, 4, 1000), 1000);
+            settings.stopValue = StopValues::upToP(numberAfter<int64_t>(argument, 4, 1000));
             break;
-        case 'u': {
-            const int64_t value = numberAfter<int64_t>(argument, 4, 1000);
+        case 'u':
             settings.stopKind = StopKind::Remaining;
-            settings.stopValue = value < 1 ? 1000 : value;
+            settings.stopValue = StopValues::remaining(numberAfter<int64_t>(argument, 4, 1000));
             break;
-        }
-        case 'f': {
-            const int64_t value = numberAfter<int64_t>(argument, 4, 24);
+        case 'f':
             settings.stopKind = StopKind::Hours;
-            settings.stopValue = value < 1 ? 24 : value;
+            settings.stopValue = StopValues::hours(numberAfter<int64_t>(argument, 4, 24));
             break;
-        }
-        case 'r': {
-            // Tenths of a second, truncated.  The small addition keeps a decimal such
-            // as 2.3, held in binary just below itself, from losing a tenth; the
-            // bound keeps the conversion defined.
-            const double tenths = std::min(std::floor(decimalAfter(argument, 4) * 10.0 + 1e-6), 1e18);
+        case 'r':
             settings.stopKind = StopKind::Rate;
-            settings.stopValue = tenths < 1.0 ? 1 : static_cast<int64_t>(tenths);
+            settings.stopValue = StopValues::rateTenths(decimalAfter(argument, 4));
             break;
-        }
         case 'w':
             settings.autoIncrement = true;
             settings.incrementStep = std::max<int32_t>(numberAfter<int32_t>(argument, 4, 1), 1);
@@ -141,6 +133,34 @@ void parseOtherOption(std::string_view argument, ProgramOptions& settings) {
         case 'w': settings.WorkerThreadPriorityLowest = letterAt(argument, 3) != 'n'; break;
         default: break;
     }
+}
+
+// -sd=FILE, -sm=DIR, -ss=FILE choose a service to run instead of the main
+// loop; -sn=N and -sr=R give its number of copies or machines and its range
+// of p.  false when the letter after -s is none of these.
+bool parseServiceOption(std::string_view argument, ProgramOptions& settings) {
+    std::string_view value;
+    const bool given = valueAfter(argument, 3, value);
+    std::string* text = nullptr;
+    switch (letterAt(argument, 2)) {
+        case 'd':
+            settings.requestedService = ServiceKind::Duplicate;
+            text = &settings.serviceFileText;
+            break;
+        case 'm':
+            settings.requestedService = ServiceKind::Merge;
+            text = &settings.mergeDirectoryText;
+            break;
+        case 's':
+            settings.requestedService = ServiceKind::Split;
+            text = &settings.serviceFileText;
+            break;
+        case 'n': text = &settings.countText; break;
+        case 'r': text = &settings.rangeText; break;
+        default: return false;
+    }
+    if (given) *text = cut(value);
+    return true;
 }
 
 void printHelp(std::string_view argument) {
@@ -220,6 +240,9 @@ Outcome parse(int argc, const char* const* argv, ProgramOptions& settings) {
                 break;
             }
             case 'o': parseOtherOption(argument, settings); break;
+            case 's':
+                if (parseServiceOption(argument, settings)) break;
+                [[fallthrough]];
             default:
                 // "-" alone has no third character to show.
                 std::printf("%s : Invalid option\n", argv[i] + std::min<std::size_t>(2, argument.size()));

@@ -1,11 +1,9 @@
-// Console input and the prompts for the values of a new sieve.  Answers are read
-// one character at a time, so that nothing beyond the current line is taken
-// from standard input (the tester launched at the end inherits the rest).  The
-// sieve-value prompts keep what they read in the option texts: a prompt shown
-// again prints the earlier answer unless its caller cleared the text.
+// The prompts for the values of a new sieve.  They keep what they read in the
+// option texts: a prompt shown again prints the earlier answer unless its
+// caller cleared the text.
 #include "control/Console.h"
 
-#include <cstdlib>
+#include <cstdio>
 
 #include "catalogue/SieveCatalogue.h"
 #include "core/SieveParams.h"
@@ -13,34 +11,6 @@
 #include "core/TextChecks.h"
 
 namespace Console {
-void exitNow(int status) { std::exit(status); }
-
-void exitProcess(int status) {
-    exitSeam(status);
-    std::exit(status);
-}
-
-std::string readLine() {
-    std::string line;
-    int c = std::getc(input);
-    if (c == EOF) {
-        std::printf("\nEnd of input: the program ends.\n");
-        exitProcess(1);
-    }
-    while (c != EOF && c != '\n' && c != '\0') {
-        if (line.size() < MaxTextLength) line.push_back(static_cast<char>(c));
-        c = std::getc(input);
-    }
-    return line;
-}
-
-bool askYesNo(char defaultAnswer) {
-    std::printf(" (%c) : ", defaultAnswer);
-    std::string answer = readLine();
-    char first = answer.empty() ? defaultAnswer : answer[0];
-    return first == 'Y' || first == 'y';
-}
-
 bool isDigits(const std::string& text) { return TextChecks::isDigits(text); }
 
 bool isProductExpression(const std::string& text) { return TextChecks::isProductExpression(text); }
@@ -53,50 +23,6 @@ int32_t clampToInt32(int64_t value) {
     return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value);
 }
 }  // namespace
-
-int32_t readInt(const char* prompt, int32_t defaultValue) {
-    return clampToInt32(readInt64(prompt, defaultValue));
-}
-
-int64_t readInt64(const char* prompt, int32_t defaultValue) {
-    std::printf("%s", prompt);
-    std::string line = readLine();
-    while (!line.empty() && !isDigits(line)) {
-        std::printf("Invalid number ; %s", prompt);
-        line = readLine();
-    }
-    return line.empty() ? defaultValue : leadingValue(line);
-}
-
-double readDouble(const char* prompt, double defaultValue) {
-    std::printf("%s", prompt);
-    std::string line = readLine();
-    for (;;) {
-        if (line.empty()) return defaultValue;
-        if (line == "0.0" || line == "0") return 0.0;
-        double value = std::strtod(line.c_str(), nullptr);
-        if (value != 0.0) return value;
-        std::printf("Invalid number ; %s", prompt);
-        line = readLine();
-    }
-}
-
-int choose(const char* const* items, int count, int defaultChoice) {
-    for (int i = 0; i < count; ++i) std::printf("\t%d : %s\n", i, items[i]);
-    std::printf("Please, enter your choice (%d) : ", defaultChoice);
-    std::string line = readLine();
-    for (;;) {
-        while (!line.empty() && !isDigits(line)) {
-            std::printf("Invalid number ; enter your choice again (%d) : ", defaultChoice);
-            line = readLine();
-        }
-        if (line.empty()) return defaultChoice;
-        int64_t value = leadingValue(line);
-        if (value >= 0 && value < count) return static_cast<int>(value);
-        std::printf("Number out of range ; enter your choice again (%d) : ", defaultChoice);
-        line = readLine();
-    }
-}
 
 bool askGeneralised() {
     if (!SieveCatalogue::asksGeneralised(params.typeIndex, params.base, options.primorialMode))
@@ -121,10 +47,7 @@ namespace {
 // again while the text is empty or (when digitsOnly) not decimal digits.
 void promptText(const char* prompt, std::string& text, bool digitsOnly) {
     std::printf("%s", prompt);
-    if (text.empty())
-        text = readLine();
-    else
-        std::printf("%s\n", text.c_str());
+    readUnlessGiven(text);
     while (text.empty() || (digitsOnly && !isDigits(text))) {
         std::printf("Invalid number ; %s", prompt);
         text = readLine();

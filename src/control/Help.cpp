@@ -80,6 +80,14 @@ void printOptions() {
         "-om[=nn] :    Set Minutes between automatic saves(default=30).\n"
         "\n"
         "-ol :         Append the removed k's or n's in a file.\n"
+        "\n"
+        "-sd=file :    Duplicate the file, for sieving on several machines.\n"
+        "-sm=dir :     Merge the sieved copies in dir into dir/Merged.crb.\n"
+        "-ss=file :    Split the file for testing on several machines.\n"
+        "-sn=nn :      Number of copies (-sd) or of machines (-ss).\n"
+        "-sr=nnnn :    Range of p per copy (-sd).\n"
+        "              Note : A service runs instead of sieving, asks for what is\n"
+        "              missing, then ends the program (status 1 if it failed).\n"
         "\n",
         stdout);
 }

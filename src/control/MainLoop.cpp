@@ -10,13 +10,16 @@
 #include "core/SieveParams.h"
 #include "control/Console.h"
 #include "control/ContinueFlow.h"
+#include "control/HelpMenu.h"
 #include "control/NewSieveFlow.h"
+#include "control/OptionsMenu.h"
 #include "control/Priority.h"
 #include "core/ProgramOptions.h"
 #include "control/RunSetup.h"
 #include "control/TesterLaunch.h"
 #include "core/RunState.h"
 #include "core/Version.h"
+#include "services/ServicesMenu.h"
 
 namespace MainLoop {
 void resetDefaults() {
@@ -39,6 +42,9 @@ void resetDefaults() {
     options.fixedText.clear();
     options.minText.clear();
     options.maxText.clear();
+    options.serviceFileText.clear();
+    options.countText.clear();
+    options.rangeText.clear();
     // assign() rather than = "3": GCC 12 at -O3 warns falsely on the latter.
     options.chainLengthText.assign(1, '3');
     if (!options.autoContinue) {
@@ -87,12 +93,18 @@ MenuChoice mainMenu() {
             options.newFile = choice == 0;
             runState = RunState::Stop;
             break;
-        case 5:
+        case 2:
+            OptionsMenu::run();
+            return MenuChoice::Again;
+        case 3:
+            ServicesMenu::run(&resetDefaults);
+            return MenuChoice::Again;
+        case 4:
+            HelpMenu::run();
+            return MenuChoice::Again;
+        default:
             std::printf("\n");
             return MenuChoice::Exit;
-        default:
-            std::printf("This menu is not available yet.\n");
-            return MenuChoice::Again;
     }
     return MenuChoice::Sieve;
 }

@@ -11,7 +11,7 @@
 #include "core/SieveParams.h"
 #include "control/AutoIncrement.h"
 #include "control/Console.h"
-#include "control/NumberedName.h"
+#include "files/NumberedName.h"
 #include "control/OutputFileCheck.h"
 #include "core/ProgramOptions.h"
 

@@ -2,8 +2,8 @@
 // handlers come first so that a Ctrl-C is never fatal, output is unbuffered so
 // that prompts without a newline show at once, and the configuration file is
 // read before the command line so that options override it.  Cribler.ini is
-// rewritten only when the main loop returns; every other ending leaves it as
-// it was.
+// rewritten only when the main loop returns; every other ending (a service
+// run from the command line included) leaves it as it was.
 #include "control/Startup.h"
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "core/ProgramOptions.h"
 #include "core/Tables.h"
 #include "files/BreakSignal.h"
+#include "services/ServicesMenu.h"
 
 namespace Startup {
 int main(int argc, char** argv) {
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
     MainLoop::resetDefaults();
     ConfigFile::load(options);
     if (CommandLine::parse(argc, argv, options) == CommandLine::Outcome::HelpPrinted) return 0;
+    // A service asked for on the command line runs in place of the main loop;
+    // its status tells a script whether it produced its files.
+    if (options.requestedService != ServiceKind::None)
+        return ServicesMenu::runService(options.requestedService) ? 0 : 1;
     if (!options.twoSaveFilesSeen && !options.TwoSaveFiles)
         std::printf(
             "\nThere is a new Option to use two save files.\n"

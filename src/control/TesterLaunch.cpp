@@ -3,11 +3,23 @@
 // parameters, so nothing the user typed can change what is run.
 #include "control/TesterLaunch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 namespace TesterLaunch {
+namespace {
+const char* const Path = "./kvex";
+}  // namespace
+
+Presence find() {
+    struct stat status {};
+    if (::stat(Path, &status) != 0) return Presence::Missing;
+    if (!S_ISREG(status.st_mode) || (status.st_mode & S_IXUSR) == 0) return Presence::NotExecutable;
+    return Presence::Ready;
+}
+
 std::vector<std::string> arguments(const std::string& outputFile, const std::string& parameters) {
     std::vector<std::string> list{"kvex", outputFile};
     std::size_t at = 0;
@@ -27,7 +39,7 @@ void launch(const std::string& outputFile, const std::string& parameters) {
     for (std::string& word : list) argv.push_back(word.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
-    execv("./kvex", argv.data());
+    execv(Path, argv.data());
     std::printf("...failed!\n");
 }
 }  // namespace TesterLaunch

@@ -1,5 +1,5 @@
-// The settings that the configuration file, the command line, the menus and the
-// main loop share.  One instance for the whole process; the command line only
+// The settings that the configuration file, the command line, the menus, the
+// services and the main loop share.  One instance for the whole process; the command line only
 // stores what the user typed, and the main loop validates the texts exactly as
 // it validates console answers, so each value is checked in one place.
 // Written by the configuration file reader, the command line, the menus and
@@ -16,6 +16,9 @@ enum class StopKind : int32_t {
     Rate = 3,       // stopValue is tenths of a second per removed candidate
     Remaining = 4,  // stopValue is the number of candidates left
 };
+
+// A service that the command line asked for, run in place of the main loop.
+enum class ServiceKind : int32_t { None, Duplicate, Merge, Split };
 
 // Texts typed by the user hold at most this many characters.
 inline constexpr std::size_t MaxTextLength = 1024;
@@ -54,6 +57,16 @@ struct ProgramOptions {
     std::string minText;
     std::string maxText;
     std::string chainLengthText = "3";
+
+    // Texts of the services, typed or from the command line: the file of
+    // Duplicate and Split, the number of copies or machines and the range of p
+    // per copy are cleared with the sieve values; Merge's directory stays for
+    // the whole process.
+    std::string serviceFileText;
+    std::string countText;
+    std::string rangeText;
+    std::string mergeDirectoryText;
+    ServiceKind requestedService = ServiceKind::None;
 
     StopKind stopKind = StopKind::Manual;
     int64_t stopValue = 0;

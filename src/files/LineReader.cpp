@@ -9,10 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-constexpr std::size_t BufferSize = std::size_t{1} << 20;
-}
-
 LineReader::~LineReader() {
     if (fd >= 0) ::close(fd);
 }
@@ -20,7 +16,7 @@ LineReader::~LineReader() {
 bool LineReader::open(const std::string& name) {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    buffer.resize(BufferSize);
+    buffer.resize(std::max(bufferSize, 4 * (MaxPiece + 1)));
     rewind();
     return true;
 }

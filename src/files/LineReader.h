@@ -13,7 +13,9 @@ class LineReader {
 public:
     static constexpr std::size_t MaxPiece = 1023;
 
-    LineReader() = default;
+    // A smaller buffer suits readers that keep many files open at once; it
+    // must hold more than one piece.
+    explicit LineReader(std::size_t bufferBytes = std::size_t{1} << 20) : bufferSize(bufferBytes) {}
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -31,6 +33,7 @@ public:
 private:
     void refill();
 
+    std::size_t bufferSize;
     int fd = -1;
     std::vector<char> buffer;
     std::size_t begin = 0;

@@ -2,6 +2,7 @@
 // formatted by hand: a save writes tens of millions of them.
 #include "files/OutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,7 +22,7 @@ void RetryNotice::failed(const std::string& name, int errorNumber) {
                 std::strerror(errorNumber));
 }
 
-OutputFile::OutputFile() : buffer(std::size_t{1} << 20) {}
+OutputFile::OutputFile(std::size_t bufferSize) : buffer(bufferSize) {}
 
 OutputFile::~OutputFile() {
     if (fd >= 0) ::close(fd);
@@ -40,6 +41,14 @@ void OutputFile::open(const std::string& path, bool append, const std::string& s
     used = 0;
     const off_t end = ::lseek(fd, 0, SEEK_END);
     sizeAtOpen = end < 0 ? 0 : end;
+}
+
+bool OutputFile::tryOpen(const std::string& path) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    error = fd < 0 ? errno : 0;
+    used = 0;
+    sizeAtOpen = 0;
+    return fd >= 0;
 }
 
 void OutputFile::copyModeFrom(const std::string& path) {
@@ -65,6 +74,17 @@ void OutputFile::flush() {
 
 void OutputFile::put(const char* text) {
     while (*text != '\0') put(*text++);
+}
+
+void OutputFile::put(const char* data, std::size_t length) {
+    while (length > 0) {
+        if (used == buffer.size()) flush();
+        const std::size_t room = std::min(length, buffer.size() - used);
+        std::memcpy(buffer.data() + used, data, room);
+        used += room;
+        data += room;
+        length -= room;
+    }
 }
 
 void OutputFile::putNumber(int64_t value) {

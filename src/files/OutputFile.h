@@ -23,7 +23,7 @@ private:
 
 class OutputFile {
 public:
-    OutputFile();
+    explicit OutputFile(std::size_t bufferSize = std::size_t{1} << 20);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -32,6 +32,9 @@ public:
     // until it can, naming shownName in the notice.
     void open(const std::string& path, bool append, const std::string& shownName,
               RetryNotice& notice);
+    // Opens path for writing from empty, once; false when it cannot (errorCode()
+    // says why).  For callers that report a failure rather than wait it out.
+    bool tryOpen(const std::string& path);
     // Gives the new file the permission bits of the file at path, if any.
     void copyModeFrom(const std::string& path);
 
@@ -40,6 +43,7 @@ public:
         buffer[used++] = c;
     }
     void put(const char* text);
+    void put(const char* data, std::size_t length);
     void putNumber(int64_t value);
 
     // Writes what is buffered, syncs to the disk when asked and closes.  false

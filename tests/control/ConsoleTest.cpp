@@ -5,7 +5,7 @@
 
 #include "ConsoleSession.h"
 #include "catalogue/SieveCatalogue.h"
-#include "control/NumberedName.h"
+#include "files/NumberedName.h"
 
 namespace {
 using console_session::ConsoleSession;

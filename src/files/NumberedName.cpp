@@ -1,6 +1,6 @@
 // Numbered file names: the source name is split after its last directory
 // separator and the number is put between the two parts.
-#include "control/NumberedName.h"
+#include "files/NumberedName.h"
 
 namespace {
 std::string numbered(const std::string& number, const std::string& source) {
