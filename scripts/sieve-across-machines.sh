@@ -24,8 +24,9 @@ usage: sieve-across-machines.sh [-c CCRIBLER] [-r REMOTE] [-o OUTPUT] [-k] FILE 
             job slot (2 to 25 copies).
   -c        the ccribler that runs Duplicate, Merge and the local jobs
             (default: $CCRIBLER, else ccribler on the PATH)
-  -r        the ccribler that the jobs run on ssh hosts (default: ccribler on
-            their PATH)
+  -r        the ccribler that the jobs run when some workers are ssh hosts
+            (default: ccribler on the PATH of each machine, this one included);
+            the hosts also need rsync, which parallel copies the files with
   -o        the merged file (default: P_FILE next to FILE)
   -k        keep the working directory (copies and job logs)
 EOF

@@ -46,6 +46,10 @@ const Field chain = [](auto& s) { return s.chainLengthText; };
 const Field answers = [](auto& s) { return std::string(s.DefaultAnswers); };
 const Field minutes = [](auto& s) { return std::to_string(s.MinutesBetweenWrites); };
 const Field files = [](auto& s) { return std::to_string(s.newFile) + ":" + s.inputFile + ":" + s.outputFile; };
+const Field service = [](auto& s) {
+    return std::to_string(static_cast<int>(s.requestedService)) + ":" + s.serviceFileText + ":" + s.countText + ":" +
+           s.rangeText + ":" + s.mergeDirectoryText;
+};
 const Field switches = [](auto& s) {
     return std::to_string(s.verify) + std::to_string(s.primorialMode) + std::to_string(s.generalisedChains) +
            std::to_string(s.includeEvenK) + std::to_string(s.logRemoved) + std::to_string(s.autoContinue) +
@@ -139,6 +143,11 @@ const Case cases[] = {
     {{"-OWN"}, &switches, "00000000"},
     {{"-v", "foo", "-u"}, &switches, "10000001"},  // foo ends the parsing
     {{"-ox", "-o"}, &switches, "00000001"},
+    {{"-sd=t.txt", "-sn=2", "-sr=5000"}, &service, "1:t.txt:2:5000:"},
+    {{"-SM=dir/"}, &service, "2::::dir/"},
+    {{"-ss=t.txt", "-sn=x"}, &service, "3:t.txt:x::"},
+    {{"-sd", "-sm"}, &service, "2::::"},  // the last service asked for wins
+    {{"-sn", "-sr"}, &service, "0::::"},
 };
 
 TEST(CommandLineParse, EachOptionSetsItsField) {
@@ -175,12 +184,13 @@ TEST(CommandLineParse, LongTextsAreCutTo1024Characters) {
 }
 
 TEST(CommandLineParse, InvalidOptionShowsUsageAndGoesOn) {
-    const Parsed parsed = parse({"-x", "-xyz", "-", "-v"});
+    const Parsed parsed = parse({"-x", "-xyz", "-", "-sx=1", "-v"});
     EXPECT_EQ(parsed.outcome, CommandLine::Outcome::Continue);
     EXPECT_TRUE(parsed.settings.verify);
     EXPECT_EQ(parsed.output.rfind(" : Invalid option\nUsage :", 0), 0u) << parsed.output;
     EXPECT_NE(parsed.output.find("\nyz : Invalid option\nUsage :"), std::string::npos);
     EXPECT_NE(parsed.output.find("\n : Invalid option\nUsage :"), std::string::npos);
+    EXPECT_NE(parsed.output.find("\nx=1 : Invalid option\nUsage :"), std::string::npos);
 }
 
 TEST(CommandLineParse, HelpOptionsPrintAndEnd) {
