@@ -1,9 +1,10 @@
 // The settings that the configuration file, the command line, the menus, the
-// services and the main loop share.  One instance for the whole process; the command line only
-// stores what the user typed, and the main loop validates the texts exactly as
-// it validates console answers, so each value is checked in one place.
-// Written by the configuration file reader, the command line, the menus and
-// the flows of the main loop; the engines only read it.
+// services and the main loop share.  One instance for the whole process; the
+// command line only stores what the user typed, and the main loop validates
+// the texts exactly as it validates console answers, so each value is checked
+// in one place.  Written by the configuration file reader, the command line,
+// the menus, the flows of the main loop and the services (their own texts);
+// the engines only read it.
 #pragma once
 
 #include <cstdint>
