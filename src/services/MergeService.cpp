@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ const char* const Explanation =
     "placed in the same directory under the name Merged.crb.";
 
 const char* const OutputName = "Merged.crb";
+const char* const EmptyInput = "One of the input files is empty, so the output file will be empty!\n";
 
 // One input file and the candidate line it stands on.
 struct Input {
@@ -103,7 +105,7 @@ bool openAll(const std::string& directory, const std::vector<std::string>& names
         }
         const char* top = input->lines.next();
         if (top == nullptr) {
-            std::printf("One of the input files is empty, so the output file will be empty!\n");
+            std::printf("%s", EmptyInput);
             return false;
         }
         HeaderLine::Fields header;
@@ -123,7 +125,7 @@ bool openAll(const std::string& directory, const std::vector<std::string>& names
         }
         const Read first = readCandidate(*input, fixedK, last);
         if (first == Read::End) {
-            std::printf("One of the input files is empty, so the output file will be empty!\n");
+            std::printf("%s", EmptyInput);
             return false;
         }
         if (first == Read::Invalid) {
@@ -166,6 +168,8 @@ bool intersect(std::vector<std::unique_ptr<Input>>& inputs, bool fixedK, LastLin
         out.putNumber(fixedK ? target : last.n);
         out.put('\n');
         ++written;
+        // Values increase strictly, so nothing follows the largest one.
+        if (inputs[0]->current == INT64_MAX) return true;
         target = inputs[0]->current + 1;
         setter = inputs.size();
     }
