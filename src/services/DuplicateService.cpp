@@ -28,8 +28,9 @@ const char* const Explanation =
     "another from 20 to 30 billion).\n"
     "Set the stop criterion of each machine (\"Sieve up to p\") so that together\n"
     "they cover the whole range of p: the name of each output file gives the p at\n"
-    "which its machine should stop.  Duplicating Twin.txt, sieved to 1 billion,\n"
-    "into two files of 5 billion p's each gives 6000000000_Twin.txt and\n"
+    "which its machine should stop (sieve up to that p plus one, since the next\n"
+    "file starts just above it).  Duplicating Twin.txt, sieved to 1 billion, into\n"
+    "two files of 5 billion p's each gives 6000000000_Twin.txt and\n"
     "11000000000_Twin.txt.\n"
     "When every machine is done, put the files in one directory and merge them\n"
     "with the Merge service.";
