@@ -35,15 +35,14 @@ const char* const Explanation =
     "When every machine is done, put the files in one directory and merge them\n"
     "with the Merge service.";
 
-// Reads the number text of the answer after prompt (printed with the text
-// when it was given, plain when it is read); false after a message when it
-// is not decimal digits.
-bool readNumber(std::string& text, const char* echoed, const char* afterTyped, int64_t& value) {
+// Takes a number text (shown before the words that follow it when it was
+// given, read when not); false after a message when it is not decimal digits.
+bool readNumber(std::string& text, const char* following, int64_t& value) {
     if (text.empty()) {
         text = Console::readLine();
-        std::printf("%s", afterTyped);
+        std::printf("%s", following);
     } else {
-        std::printf(echoed, text.c_str());
+        std::printf("%s %s", text.c_str(), following);
     }
     if (!TextChecks::isDigits(text)) {
         std::printf("%s : Invalid number\n", text.c_str());
@@ -89,15 +88,13 @@ bool run() {
 
     std::printf("Split into ");
     int64_t copies = 0;
-    if (!readNumber(options.countText, "%s files, and sieve over\na range of ",
-                    "files, and sieve over\na range of ", copies))
-        return false;
+    if (!readNumber(options.countText, "files, and sieve over\na range of ", copies)) return false;
     if (copies < 2 || copies > 25) {
         std::printf("This number must be at least 2 and at most 25\n");
         return false;
     }
     int64_t range = 0;
-    if (!readNumber(options.rangeText, "%s p's\n\n", "p's\n\n", range)) return false;
+    if (!readNumber(options.rangeText, "p's\n\n", range)) return false;
     if (range < 2) {
         std::printf("The range must be at least 2 p's\n");
         return false;
