@@ -2,7 +2,8 @@
 # Installs what the tests need beyond the build tools, when it is missing:
 # GNU parallel, through which the across-machines script runs its jobs.
 set -euo pipefail
-command -v parallel >/dev/null && exit 0
+# moreutils ships another program of the same name.
+parallel --version 2>/dev/null | grep -q 'GNU parallel' && exit 0
 run_as_root() {
     if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
 }
