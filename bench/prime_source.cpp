@@ -1,9 +1,9 @@
 // PrimeSource::next and bulk takes from 10^12 over 10^10 numbers, beside
 // primesieve's iterator over the same interval in the same run (when the
-// library is installed).  The generator's count includes the composites without a
-// factor up to 109,873 that it lets through; both rates are values handed
-// out per second of processor time on one thread (the machine these run on
-// is shared, so wall time says more about the neighbours than the code).
+// library is installed), and the ratio of the two from 10^9, 10^12 and 10^15.
+// Both hand out primes only; rates are primes per second of processor time
+// on one thread (the machine these run on is shared, so wall time says more
+// about the neighbours than the code).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,23 +94,24 @@ double threadSeconds() {
 }
 
 // The ratio the generator is judged by, robust to a busy machine: the two
-// take turns three times over the same interval and the best time of each
-// counts.
+// take turns three times over the same interval (10^10 numbers from the
+// argument) and the best time of each counts.
 void RatioToPrimesieve(benchmark::State& state) {
     Tables::build();
     PrimeSource::init();
+    const uint64_t from = static_cast<uint64_t>(state.range(0));
     double ours = 1e30, theirs = 1e30;
     uint64_t ourCount = 0, theirCount = 0;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             double t0 = threadSeconds();
-            PrimeSource::start(static_cast<int64_t>(From), false);
+            PrimeSource::start(static_cast<int64_t>(from), false);
             ourCount = 0;
-            for (uint64_t p = PrimeSource::next(); p <= From + Span; p = PrimeSource::next()) ++ourCount;
+            for (uint64_t p = PrimeSource::next(); p <= from + Span; p = PrimeSource::next()) ++ourCount;
             double t1 = threadSeconds();
-            primesieve::iterator it(From, From + Span);
+            primesieve::iterator it(from, from + Span);
             theirCount = 0;
-            for (uint64_t p = it.next_prime(); p <= From + Span; p = it.next_prime()) ++theirCount;
+            for (uint64_t p = it.next_prime(); p <= from + Span; p = it.next_prime()) ++theirCount;
             double t2 = threadSeconds();
             ours = std::min(ours, t1 - t0);
             theirs = std::min(theirs, t2 - t1);
@@ -119,8 +120,14 @@ void RatioToPrimesieve(benchmark::State& state) {
     state.counters["ours/s"] = static_cast<double>(ourCount) / ours;
     state.counters["primesieve/s"] = static_cast<double>(theirCount) / theirs;
     state.counters["ratio"] = (static_cast<double>(ourCount) / ours) / (static_cast<double>(theirCount) / theirs);
+    if (ourCount != theirCount) state.SkipWithError("the two counts differ");
 }
-BENCHMARK(RatioToPrimesieve)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RatioToPrimesieve)
+    ->Arg(1000000000LL)
+    ->Arg(1000000000000LL)
+    ->Arg(1000000000000000LL)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 #endif
 
 }  // namespace

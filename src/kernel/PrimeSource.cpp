@@ -1,18 +1,21 @@
-// The prime generator's set-up and positioning: presieve patterns, the small
-// sieving primes and their first offsets, the extended list with its
-// activation, and the slow path of next().  The segment itself (refill and
-// read-out) lives in PrimeSourceSegment.h.
+// The prime generator's set-up and positioning: the presieve patterns, the
+// supply of sieving primes, their first multiples, and the slow path of
+// next().  The segment itself (refill and read-out) lives in
+// PrimeSourceSegment.h.
 //
-// The extended primes strike only in the segments where they have a
-// multiple: each is filed under the segment of its next multiple, in a ring
-// of 128 buckets (a prime below 2^24 jumps at most 120 segments), so a
-// segment costs the strikes it receives, not the length of the list.
-//
-// The ten smallest odd primes never get struck: three periodic patterns
-// (5, 29, 31 / 3, 7, 13, 17 / 11, 19, 23), each stored with 4096 spare words
-// so that every segment is one straight run of each, are ANDed together.
+// A prime p takes part from the segment that holds p^2 on (at a start, from
+// the first segment, at its first multiple there), so the sieve never holds
+// more primes than the square root of where it stands needs, and every value
+// it leaves is prime.  Sieving primes are kept below SieveCap; above its
+// square, where the sieve leaves the primes and the products of two primes
+// above the cap, each survivor is confirmed by a deterministic Miller-Rabin
+// test, so that the buffers stay below about 100 MB however far a start is.
 #include "kernel/PrimeSource.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "kernel/Montgomery.h"
 #include "kernel/PrimeSourceSegment.h"
 
 namespace PrimeSource {
@@ -21,210 +24,152 @@ namespace {
 
 using namespace Segment;
 
-constexpr int FirstSmallIndex = 10;  // 37 in the odd-prime table
-constexpr uint64_t LargestSmallPrime = 109873;
+constexpr uint32_t PatternPrimes[PatternCount][5] = {
+    {7, 11, 13, 17, 19}, {23, 29, 31}, {37, 41, 43}, {47, 53, 59}, {61, 67, 71}};
 
-constexpr int32_t ExtendedCount = 1000000;
-constexpr int32_t ActivationStep = 500;
-constexpr int64_t ActivationOff = 0x3FFFFFFFFFFFFFFF;
-constexpr int64_t ActivationMargin = 100000;
+// The integers 1 to 89 of segment 0 as the patterns leave them: they clear
+// the primes 7 to 71 themselves, and 1 is not a prime.
+constexpr uint8_t FirstBytes[2] = {0xFE, 0xDF};  // 7 to 29; 31 to 59 without 49
+constexpr uint8_t ThirdByteFix = 0x07;           // 61, 67, 71
 
-// Segment word 0 of segment 0 (the numbers -1, 1, 3, ..., 61) with exactly
-// the bits of the primes 3 to 61 set: the patterns cleared 3 to 31.
-constexpr uint32_t FirstWordPrimes = 0xC96996DC;
-
-void buildPattern(Pattern& pattern, std::initializer_list<uint32_t> primes) {
+void buildPattern(Pattern& pattern, const uint32_t (&primes)[5]) {
     uint32_t period = 1;
-    for (uint32_t p : primes) period *= p;
-    pattern.period = period;
-    pattern.words.assign(period + Words, ~0u);
-    uint64_t limit = uint64_t{pattern.words.size()} * 32;
     for (uint32_t p : primes)
-        for (uint64_t j = (p + 1) / 2; j < limit; j += p) pattern.words[j >> 5] &= ClearMasks[j & 31];
-}
-
-// The first entry in [from, to) whose prime satisfies done (which, once true,
-// stays true for the larger primes that follow).
-template <typename Predicate>
-int firstEntry(int from, int to, Predicate done) {
-    while (from < to && !done(state.smallPrimes[from])) ++from;
-    return from;
-}
-
-void planStrikes() {
-    int wheelEnd = firstEntry(0, GroupThree, [](uint32_t p) { return p > WheelLimit; });
-    state.wheelLoopEnd = firstEntry(0, wheelEnd, [](uint32_t p) { return Bits / (3 * p) < WheelLoopPairs; });
-    state.wheelRunStart[0] = wheelEnd;
-    for (uint32_t pairs = 1; pairs < WheelLoopPairs; ++pairs)
-        state.wheelRunStart[pairs] =
-            firstEntry(state.wheelLoopEnd, wheelEnd, [pairs](uint32_t p) { return Bits / (3 * p) <= pairs; });
-    state.plainRunStart[0] = state.plainRunStart[1] = GroupThree;
-    for (uint32_t k = 2; k <= PlainRuns; ++k)
-        state.plainRunStart[k] = firstEntry(wheelEnd, GroupThree, [k](uint32_t p) { return Bits / p <= k; });
-}
-
-
-// The wheel word of the first multiple at or after offset off of the
-// segment starting at global bit firstBit: a multiple m*p with 3 | m is
-// already cleared by the presieve, so the next one (m + 2, which is 5 mod 6)
-// comes first.
-uint32_t firstWheelWord(uint32_t off, uint32_t p, uint64_t firstBit) {
-    uint64_t number = 2 * (firstBit + off) - 1;
-    uint64_t m3 = (number % 3) * (p % 3) % 3;  // m mod 3, as p^-1 = p (mod 3)
-    if (m3 == 0) return wheelWord(off + p, p, 0);
-    return wheelWord(off, p, m3 == 1 ? 1 : 0);
-}
-
-// Files an extended prime whose next multiple is at offset off from the
-// first bit of segment q.
-void fileExtended(uint32_t p, uint64_t off, uint64_t q) {
-    state.buckets[(q + (off >> 17)) % Ring].push_back({p, static_cast<uint32_t>(off & (Bits - 1))});
-}
-
-// The extended primes strike only in the segments where they have a
-// multiple (a prime above 109,873 has one or two there) and are filed again
-// under the segment of their next one: the work follows the strikes, not
-// the size of the list.
-void strikeExtended(uint64_t q) {
-    std::vector<ExtendedStrike>& bucket = state.buckets[q % Ring];
-    uint32_t* bits = words();
-    for (ExtendedStrike strike : bucket) {
-        uint32_t off = strike.off;
-        clearBit(bits, off);
-        off += strike.p;
-        if (off < Bits) {
-            clearBit(bits, off);
-            off += strike.p;
+        if (p != 0) period *= p;
+    pattern.period = period;
+    pattern.bytes.assign(period + Bytes, 0xFF);
+    const uint64_t limit = 30 * uint64_t{pattern.bytes.size()};
+    for (uint32_t p : primes) {
+        if (p == 0) continue;
+        for (uint64_t m = 1; m * p < limit; ++m) {
+            uint32_t k = Wheel::bitOf(static_cast<uint32_t>(m * p % 30));
+            if (k < 8) pattern.bytes[m * p / 30] &= static_cast<uint8_t>(~(1u << k));
         }
-        fileExtended(strike.p, off, q);
     }
-    bucket.clear();
 }
 
-void clearBuckets() {
-    for (std::vector<ExtendedStrike>& bucket : state.buckets) bucket.clear();
-}
-
-// The first segment after a positioning strikes every odd multiple from the
-// positioning offsets and packs the offsets for the next segment.
-void buildFirstSegment() {
-    fillFromPatterns();
-    uint32_t* bits = words();
-    uint64_t nextFirstBit = (state.windowBase + 256) / 2 + Bits;
-    int wheelEnd = state.wheelRunStart[0];
-    for (int i = 0; i < SmallCount; ++i) {
-        uint32_t p = state.smallPrimes[i];
-        uint32_t off = state.smallOffsets[i];
-        while (off < Bits) {
-            clearBit(bits, off);
-            off += p;
+// Extends the sieving primes to every prime up to bound (at most SieveCap)
+// with a plain odd-only sieve over the new stretch; the primes up to its
+// square root are already there (the first call sieves from scratch).
+void supplyPrimes(uint64_t bound) {
+    bound = std::min(bound, SieveCap);
+    if (bound <= state.primesChecked) return;
+    uint64_t from = state.primesChecked + 1;
+    uint64_t to = std::max(bound, std::min(SieveCap, 2 * state.primesChecked));
+    to = std::max<uint64_t>(to, 1 << 16);
+    const uint64_t block = uint64_t{1} << 20;
+    std::vector<uint8_t> composite;
+    for (uint64_t lo = from; lo <= to; lo += block) {
+        const uint64_t hi = std::min(to, lo + block - 1);
+        composite.assign(hi - lo + 1, 0);
+        auto strike = [&](uint64_t d) {
+            uint64_t first = std::max(d * d, (lo + d - 1) / d * d);
+            for (uint64_t m = first; m <= hi; m += d) composite[m - lo] = 1;
+        };
+        strike(2);
+        strike(3);
+        strike(5);
+        for (uint32_t d : state.primes) {
+            if (uint64_t{d} * d > hi) break;
+            strike(d);
         }
-        off -= Bits;
-        if (i < wheelEnd)
-            state.working[i] = firstWheelWord(off, p, nextFirstBit);
-        else
-            state.working[i] = i < GroupThree ? (off << 16) | p : (p << 17) | off;
+        // The very first block also finds its own divisors as it goes.
+        for (uint64_t v = std::max<uint64_t>(lo, 7); v <= hi; ++v) {
+            if (composite[v - lo]) continue;
+            state.primes.push_back(static_cast<uint32_t>(v));
+            if (state.primesChecked == 0 && v * v <= hi)
+                for (uint64_t m = v * v; m <= hi; m += v) composite[m - lo] = 1;
+        }
     }
-    strikeExtended(nextFirstBit / Bits - 1);
+    state.primesChecked = to;
 }
 
-// Offset of the first odd multiple of p (3p or above) after global bit
-// firstBit, relative to firstBit: in 1 to p once firstBit is past 3p.
-uint32_t offsetFrom(uint64_t p, uint64_t firstBit) {
-    uint64_t off = (3 * p + 1) / 2 - firstBit % p;
-    return static_cast<uint32_t>(off > p ? off - p : off);
-}
-
-// Activates 500 more extended primes when the sieve has passed the bound up
-// to which the active ones make every value prime.  Only a start with the
-// list switches this on: the "off" bound 2^62 - 1 alone would let a run
-// without the list past 2^62 activate primes of a list never built.
-void activationCheck() {
-    if (!state.listOn || static_cast<int64_t>(state.windowBase) <= state.activationLimit ||
-        state.activeCount >= ExtendedCount)
+// Puts p to work from segment g on, at its first multiple p*m there (m coprime
+// to 30) and not below p^2.
+void enlist(uint64_t p, uint64_t g) {
+    const uint64_t from = std::max(p * p, 30 * g * Bytes);
+    uint64_t m = (from + p - 1) / p;
+    const Wheel::Round round = Wheel::Rounds[m % 30];
+    m += round.add;
+    const uint64_t pos = p * m / 30 - g * Bytes;
+    const uint32_t c = Wheel::bitOf(static_cast<uint32_t>(p % 30));
+    const uint32_t q = static_cast<uint32_t>(p / 30);
+    if (p < SmallLimit) {
+        (p < PartLimit ? state.partPrimes : state.small)[c].push_back({q, static_cast<int32_t>(pos), round.k});
         return;
-    int32_t first = state.activeCount;
-    state.activeCount += ActivationStep;
-    uint64_t last = state.extended[state.activeCount - 1];
-    state.activationLimit = static_cast<int64_t>(last * last) - ActivationMargin;
-    uint64_t q = (state.windowBase + 256) / Span;  // the segment about to be built
-    for (int32_t i = first; i < state.activeCount; ++i)
-        fileExtended(state.extended[i], offsetFrom(state.extended[i], q * Bits), q);
+    }
+    state.buckets[(g + (pos >> LogBytes)) & (Ring - 1)].push_back(
+        {q, static_cast<uint32_t>(((pos & (Bytes - 1)) << 6) | (c * 8 + round.k))});
 }
 
-void fillWindow(bool withActivation) {
-    while (Window::count == 0) {
-        if (state.windowIndex == WindowsPerSegment) {
-            if (withActivation) activationCheck();
-            state.refill();
-            strikeExtended((state.windowBase + 256) / Span);
-            state.windowIndex = 0;
+// Every prime whose square lies below the end of segment g takes part in it.
+void enlistUpTo(uint64_t g) {
+    const uint64_t end = 30 * (g + 1) * Bytes;
+    supplyPrimes(static_cast<uint64_t>(std::sqrt(static_cast<double>(end))) + 2);
+    while (state.nextPrime < state.primes.size()) {
+        const uint64_t p = state.primes[state.nextPrime];
+        if (p * p >= end) break;
+        enlist(p, g);
+        ++state.nextPrime;
+    }
+}
+
+void buildSegment(uint64_t g) {
+    state.index = g;
+    enlistUpTo(g);
+    state.refill();
+    if (g == 0) {
+        std::memcpy(state.segment.data(), FirstBytes, 2);
+        state.segment[2] |= ThirdByteFix;
+    }
+    state.chunk = 0;
+}
+
+// Deterministic for every 64-bit n (Sinclair's seven bases).
+bool millerRabin(uint64_t n) {
+    static constexpr uint64_t Bases[] = {2, 325, 9375, 28178, 450775, 9780504, 1795265022};
+    uint64_t d = n - 1;
+    const int s = __builtin_ctzll(d);
+    d >>= s;
+    for (uint64_t base : Bases) {
+        uint64_t a = base % n;
+        if (a == 0) continue;
+        uint64_t x = 1;
+        for (uint64_t e = d, y = a; e != 0; e >>= 1) {
+            if (e & 1) x = Montgomery::mulModDiv(x, y, n);
+            y = Montgomery::mulModDiv(y, y, n);
         }
+        if (x == 1 || x == n - 1) continue;
+        bool passed = false;
+        for (int r = 1; r < s && !passed; ++r) {
+            x = Montgomery::mulModDiv(x, x, n);
+            passed = x == n - 1;
+        }
+        if (!passed) return false;
+    }
+    return true;
+}
+
+// Above SievedBound the list may hold products of two primes above the cap.
+void dropComposites() {
+    uint64_t* list = Window::list;
+    uint32_t kept = 0;
+    for (uint32_t i = Window::End; i-- > Window::End - Window::count;) {
+        const uint64_t v = list[i];
+        if (v < SievedBound || millerRabin(v)) list[Window::End - ++kept] = v;
+    }
+    Window::count = kept;
+}
+
+void fillWindow() {
+    while (Window::count == 0) {
+        if (state.chunk == ChunksPerSegment) buildSegment(state.index + 1);
         state.readWindow();
+        if (state.chunkBase + 30 * ChunkBytes > SievedBound) [[unlikely]]
+            dropComposites();
     }
 }
 
-// Positions at s with the extended primes as they are filed (for the
-// segment of s).
-void position(int64_t s) {
-    int64_t q = s / Span;
-    uint64_t firstBit = static_cast<uint64_t>(q) * Bits;
-    for (int i = 0; i < SmallCount; ++i) {
-        uint64_t p = state.smallPrimes[i];
-        state.smallOffsets[i] = q == 0 ? static_cast<uint32_t>((3 * p + 1) / 2) : offsetFrom(p, firstBit);
-    }
-    for (Pattern& pattern : state.patterns)
-        pattern.offset = static_cast<uint32_t>(static_cast<uint64_t>(q) * Words % pattern.period);
-    state.windowBase = static_cast<uint64_t>(q * Span) - 256;
-    state.activationLimit = ActivationOff;
-    buildFirstSegment();
-    state.windowIndex = 0;
-    Window::count = 0;
-    if (q == 0) std::memcpy(state.segment.data(), &FirstWordPrimes, 4);
-    for (;;) {
-        fillWindow(false);
-        if (Window::list[Window::End - Window::count] > static_cast<uint64_t>(s)) break;
-        --Window::count;
-    }
-    SmallPrimeSquare = LargestSmallPrime * LargestSmallPrime;
-}
-
-// The 1,000,000 primes after 109,873, taken from the generator itself
-// (all below SmallPrimeSquare, so all prime).
-void buildExtendedList() {
-    state.activeCount = 0;
-    clearBuckets();
-    state.extended.assign(ExtendedCount, 0);
-    position(static_cast<int64_t>(LargestSmallPrime) + 1);
-    for (uint32_t& p : state.extended) p = static_cast<uint32_t>(next());
-}
-
-}  // namespace
-
-namespace Segment {
-void refillPortable() { refillSegment(); }
-void readWindowPortable() { readWindow(); }
-}  // namespace Segment
-
-void init() {
-    if (state.ready) return;
-    if (SmallPrimeTable[0] != 3) Tables::build();
-    state.segment.assign((Words + SpareWords) / 2, 0);
-    buildPattern(state.patterns[0], {5, 29, 31});
-    buildPattern(state.patterns[1], {3, 7, 13, 17});
-    buildPattern(state.patterns[2], {11, 19, 23});
-    state.smallPrimes.assign(SmallPrimeTable.begin() + FirstSmallIndex,
-                             SmallPrimeTable.begin() + FirstSmallIndex + SmallCount);
-    state.smallOffsets.assign(SmallCount, 0);
-    state.working.assign(SmallCount, 0);
-    state.buckets.resize(Ring);
-    state.activationLimit = ActivationOff;
-    planStrikes();
-    state.ready = true;
-    useSteps(bestSteps());
-}
-
-namespace {
 bool canUse(Steps steps) {
     __builtin_cpu_init();
     switch (steps) {
@@ -239,7 +184,23 @@ bool canUse(Steps steps) {
     }
     return false;
 }
+
 }  // namespace
+
+namespace Segment {
+void refillPortable() { refillSegment(); }
+void readWindowPortable() { readWindow(); }
+}  // namespace Segment
+
+void init() {
+    if (state.ready) return;
+    state.segment.assign(Bytes + ChunkBytes, 0);
+    for (int i = 0; i < PatternCount; ++i) buildPattern(state.patterns[i], PatternPrimes[i]);
+    state.buckets.resize(Ring);
+    supplyPrimes(1 << 16);
+    state.ready = true;
+    useSteps(bestSteps());
+}
 
 Steps bestSteps() {
     if (canUse(Steps::Avx512)) return Steps::Avx512;
@@ -266,43 +227,38 @@ bool useSteps(Steps steps) {
     return true;
 }
 
-// A start without the list switches an earlier list off rather than moving
-// its offsets: the fixed-n engine runs without it, and every such start then
-// returns the same values whatever ran before in the process.
-void start(int64_t s, bool withExtended) {
+// Every value is prime with or without the list, so withExtended changes
+// nothing: it stays for the callers that state which they want.
+void start(int64_t s, bool /*withExtended*/) {
     init();
     if (s < 0) s = 0;
-    state.listOn = withExtended;
-    if (!withExtended) {
-        state.activeCount = 0;
-        clearBuckets();
-        position(s);
-        return;
+    for (std::vector<SmallPrime>& list : state.small) list.clear();
+    for (std::vector<SmallPrime>& list : state.partPrimes) list.clear();
+    for (std::vector<BigPrime>& bucket : state.buckets) bucket.clear();
+    state.nextPrime = static_cast<size_t>(
+        std::lower_bound(state.primes.begin(), state.primes.end(), FirstSievingPrime) - state.primes.begin());
+    Window::count = 0;
+    const uint64_t first = static_cast<uint64_t>(s) + 1;
+    buildSegment(first / Span);
+    state.chunk = static_cast<uint32_t>(first / 30 % Bytes / ChunkBytes);  // the chunk that holds s + 1
+    for (;;) {
+        fillWindow();
+        if (Window::list[Window::End - Window::count] > static_cast<uint64_t>(s)) break;
+        --Window::count;
     }
-    buildExtendedList();
-    int64_t limit = static_cast<int64_t>(LargestSmallPrime * LargestSmallPrime) - ActivationMargin;
-    if (s > limit) {
-        do {
-            if (state.activeCount >= ExtendedCount) break;
-            state.activeCount += ActivationStep;
-            uint64_t last = state.extended[state.activeCount - 1];
-            limit = static_cast<int64_t>(last * last) - ActivationMargin;
-        } while (s > limit);
-    }
-    uint64_t q = static_cast<uint64_t>(s / Span);
-    for (int32_t i = 0; i < state.activeCount; ++i)
-        fileExtended(state.extended[i], offsetFrom(state.extended[i], q * Bits), q);
-    position(s);
-    state.activationLimit = limit;
+    // 3 and 5 have no place on the wheel.
+    if (s < 5) Window::list[Window::End - ++Window::count] = 5;
+    if (s < 3) Window::list[Window::End - ++Window::count] = 3;
+    SmallPrimeSquare = 109873ULL * 109873ULL;
 }
 
 namespace Window {
 uint64_t refillAndTake() {
-    fillWindow(true);
+    fillWindow();
     return list[End - count--];
 }
 
-void refill() { fillWindow(true); }
+void refill() { fillWindow(); }
 }  // namespace Window
 
 }  // namespace PrimeSource

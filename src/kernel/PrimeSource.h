@@ -1,33 +1,33 @@
-// The prime generator: a segmented sieve of Eratosthenes over the odd numbers
-// that hands out the sieving primes in increasing order, starting just above
-// any value.  Each segment of 131,072 bits (262,144 integers) is filled from
-// three periodic presieve patterns (the primes 3 to 31), struck with the
-// 10,432 primes 37 to 109,873 and, when a start asked for it, with up to
-// 1,000,000 further primes.  Primes are read out 128 bits at a time into a
-// short list, so next() is one decrement and one load.
+// The prime generator: a segmented sieve of Eratosthenes on the modulo-30
+// wheel that hands out the primes in increasing order, starting just above
+// any value.  Each segment of 32 KiB (983,040 integers) is filled from five
+// periodic presieve patterns (the primes 7 to 71) and struck with every prime
+// whose square lies below its end: the smaller ones in unrolled wheel turns,
+// the larger ones from bucket lists that hold each prime under the segment of
+// its next multiple.  Primes are read out 64 bytes (1,920 integers) at a time
+// into a list from which next() hands them out, one decrement and one load.
 //
-// Without the extended list every value below SmallPrimeSquare is prime and
-// above it odd numbers without a factor up to 109,873 (products of two larger
-// primes) come out as well; consumers tolerate them.  With the list, values
-// are prime up to the square of the largest active prime.
+// Every value is prime, from any start up to 2^63 and beyond (see
+// PrimeSource.cpp for the stretch above 2^54).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The square of the largest small sieving prime (109,873^2): moduli below it
-// are prime, at or above it they may be composite.  Set at every start.
+// The bound below which the arithmetic kernel takes its moduli for primes
+// without a check (109,873^2, where earlier builds of the generator began to
+// let composites through).  The generator now hands out primes only; the
+// kernel keeps checking its inverses above the bound.  Set at every start.
 inline uint64_t SmallPrimeSquare = 12072076129ULL;
 
 namespace PrimeSource {
 
-// Allocates the buffers and builds the presieve patterns; idempotent.
-// Needs the start-up tables (Tables::build).
+// Allocates the buffers, builds the presieve patterns and the first sieving
+// primes; idempotent.
 void init();
 // Positions the generator so that next() returns the smallest prime above s
-// (0 <= s < 2^63).  withExtended builds the list of further sieving primes
-// and activates it up to s; a start without it switches the list off, so
-// every start without it behaves the same whatever ran before.
+// (0 <= s < 2^63).  withExtended (kept for the callers that state it)
+// changes nothing: every value is prime either way.
 void start(int64_t s, bool withExtended);
 // The next prime (never 2).
 inline uint64_t next();
@@ -45,11 +45,11 @@ bool useSteps(Steps steps);
 Steps bestSteps();
 
 namespace Window {
-// Values of the current 128-bit window still to hand out, in increasing
-// order at the end of the list: the next one is entry End - count.  The
-// entries past End absorb the vector read-out's whole-register stores.
-constexpr uint32_t End = 128;
-inline uint64_t list[End + 16];
+// Values of the current chunk still to hand out, in increasing order at the
+// end of the list: the next one is entry End - count.  The entries past End
+// absorb the vector read-out's whole-register stores.
+constexpr uint32_t End = 512;
+inline uint64_t list[End + 64];
 inline uint32_t count = 0;
 // Reads windows (and refills segments) until the list holds a value, then
 // hands out the smallest.

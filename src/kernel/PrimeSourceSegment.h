@@ -1,92 +1,98 @@
 // The segment of the prime generator: its state, and the two steps that run
-// once per segment (refill: presieve and strike) and once per 128-bit window
+// once per segment (refill: presieve and strikes) and once per 64-byte chunk
 // (read-out).  The steps are defined here with internal linkage so that
 // PrimeSource.cpp, PrimeSource_avx2.cpp and PrimeSource_avx512.cpp each
 // compile them for their own instruction set; init picks one pair, from CPUID.
 //
-// Layout: a segment is 4096 32-bit words; global bit i stands for the odd
-// number 2i - 1 and segment q starts at global bit q*131,072.  The working
-// table packs prime and next offset into one word per small prime.
+// Layout: a segment is 32 KiB of wheel bytes (983,040 integers, so that it
+// and the tables it is struck from stay in the first-level cache); global
+// byte i stands for the integers 30i to 30i + 29 (see PrimeSourceWheel.h).
 //
-// Strikes skip the odd multiples m*p with 3 | m, which the presieve pattern
-// holding 3 has already cleared: the multiples left come in pairs per 3p bits
-// (m = 1 and 5 mod 6), a third fewer strikes with exactly the same result.
-// For the primes below 32,768 the packed word carries, in the always-set low
-// bit of p, which member of the pair comes next.
-//
-// The extended primes (above 109,873) are not in the working table: each
-// waits in the bucket of the segment holding its next multiple (see
-// PrimeSource.cpp).
+// Three kinds of strike, by how often a prime hits a segment:
+// - the primes 7 to 71 never strike: five periodic patterns, each stored with
+//   a segment's worth of spare bytes so that a segment is one straight run of
+//   each, are ANDed together;
+// - primes below 32,768 (a wheel turn of p bytes fits a segment) strike in
+//   whole turns of eight, with the bytes and masks of their class unrolled,
+//   one list per class so that the loop never dispatches on the class;
+// - larger primes wait in the bucket of the segment that holds their next
+//   multiple and step one multiple at a time: a segment costs the strikes it
+//   receives, not the length of the list.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
-#include "core/Tables.h"
 #include "kernel/PrimeSource.h"
+#include "kernel/PrimeSourceWheel.h"
 
 namespace PrimeSource::Segment {
 
-constexpr uint32_t Bits = 131072;
-constexpr uint32_t Words = 4096;          // 32-bit words
-constexpr uint32_t SpareWords = 256;      // overshoot of the wheel loop: below 2p, p < 2731
-constexpr uint32_t WindowsPerSegment = Words / 4;
-constexpr int64_t Span = 262144;          // integers per segment
+constexpr uint32_t Bytes = 1u << 19;
+constexpr uint32_t LogBytes = 19;
+constexpr uint64_t Span = 30 * uint64_t{Bytes};  // integers per segment
+constexpr uint32_t ChunkBytes = 64;                // one read-out: 1,920 integers
+constexpr uint32_t ChunksPerSegment = Bytes / ChunkBytes;
+// The presieve and the primes with many strikes per byte work on one part of
+// the segment at a time, small enough for the first-level cache.
+constexpr uint32_t PartBytes = 1u << 15;
+constexpr uint32_t Parts = Bytes / PartBytes;
+static_assert(Window::End >= 8 * ChunkBytes, "a chunk's values fit the list");
 
-constexpr int SmallCount = 10432;  // 37 to 109,873
-constexpr int GroupThree = 6531;   // first prime above 65,536
-constexpr int GroupFour = 9428;    // first prime above 98,304 (0x18000)
-constexpr uint32_t WheelLimit = 32768;   // wheel primes: below it, so 2p fits 16 bits
-constexpr uint32_t WheelLoopPairs = 16;  // pairs per segment from which a prime loops
-constexpr uint32_t PlainRuns = 3;        // quotients 131,072 div p of the rest of group two
+constexpr uint32_t FirstSievingPrime = 73;  // the patterns cover 7 to 71
+constexpr uint32_t PartLimit = 1u << 14;   // below it: whole turns, part by part
+constexpr uint32_t SmallLimit = 2 * Bytes;  // below it: whole turns over the segment
+// Sieving primes stay below SieveCap (about 7.4 million of them at most);
+// above its square a survivor of the sieve is confirmed by a Miller-Rabin
+// test instead (see PrimeSource.cpp).
+constexpr uint64_t SieveCap = uint64_t{1} << 27;
+constexpr uint64_t SievedBound = SieveCap * SieveCap;
+
+// Segments ahead a bucket may be filed: a step is at most 6q + 1 bytes.
+constexpr uint32_t ringFor(uint64_t maxStep) {
+    uint32_t ring = 1;
+    while (ring < maxStep / Bytes + 2) ring <<= 1;
+    return ring;
+}
+constexpr uint32_t Ring = ringFor(SieveCap / 5 + 1);
 
 struct Pattern {
-    std::vector<uint32_t> words;
-    uint32_t period = 0;  // words; the product of the pattern's primes
-    uint32_t offset = 0;  // word of the pattern for the next segment's first word
+    std::vector<uint8_t> bytes;  // period + Bytes
+    uint32_t period = 0;         // the product of the pattern's primes
 };
+constexpr int PatternCount = 5;
 
-// An extended prime filed under the segment of its next multiple, with that
-// multiple's bit in the segment.
-struct ExtendedStrike {
-    uint32_t p;
-    uint32_t off;
+// A prime below SmallLimit: q = p div 30 (its class is its list), the byte of
+// its next multiple from the start of the next segment (or part), and that
+// multiple's class of m.
+struct SmallPrime {
+    uint32_t q;
+    int32_t pos;
+    uint32_t k;
 };
-// Segments ahead a bucket may be filed: an extended prime (below 2^24) jumps
-// at most 120 segments from one strike to the next.
-constexpr uint32_t Ring = 128;
+// A prime from SmallLimit on: q, and the byte of its next multiple within
+// the bucket's segment shifted left by 6 over its step index (class * 8 +
+// class of m).
+struct BigPrime {
+    uint32_t q;
+    uint32_t at;
+};
 
 struct State {
     bool ready = false;
-    std::vector<uint64_t> segment;  // Words + SpareWords 32-bit words
-    Pattern patterns[3];
-    std::vector<uint32_t> smallPrimes;  // the positioning table
-    std::vector<uint32_t> smallOffsets;
-    std::vector<uint32_t> working;      // packed prime and offset
-    // The extended list: its primes, how many of them sieve, and where each
-    // active one strikes next, filed under that segment's number mod Ring.
-    std::vector<uint32_t> extended;
-    bool listOn = false;  // the last start asked for the list
-    int32_t activeCount = 0;
-    std::vector<std::vector<ExtendedStrike>> buckets;
-    int64_t activationLimit = 0;
-    uint32_t windowIndex = WindowsPerSegment;
-    // The window's numbers are windowBase + 2j - 1, j = 0..127.  Unsigned, so
-    // that it may wrap below 0 before the first window and pass 2^63 after
-    // the last prime a signed caller can hold.
-    uint64_t windowBase = 0;
-    // The strike plan, by entry of the working table:
-    // [0, wheelLoopEnd)  wheel primes with at least WheelLoopPairs pairs: a loop;
-    // wheelRunStart[K] to wheelRunStart[K - 1]: wheel primes with exactly K
-    //   pairs (K = 1 .. WheelLoopPairs - 1), wheelRunStart[0] = first prime
-    //   above WheelLimit;
-    // plainRunStart[k] to plainRunStart[k - 1]: the rest of group two, with
-    //   quotient k = 131,072 div p, plainRunStart[1] = GroupThree;
-    // GroupThree to SmallCount: one or two strikes.
-    int wheelLoopEnd = 0;
-    int wheelRunStart[WheelLoopPairs] = {};
-    int plainRunStart[PlainRuns + 1] = {};
+    std::vector<uint8_t> segment;  // Bytes + ChunkBytes
+    Pattern patterns[PatternCount];
+    std::vector<SmallPrime> partPrimes[8];
+    std::vector<SmallPrime> small[8];
+    std::vector<std::vector<BigPrime>> buckets;  // Ring
+    std::vector<uint32_t> primes;                // the sieving primes, from 7
+    uint64_t primesChecked = 0;                  // primes holds every prime up to here
+    size_t nextPrime = 0;                        // the next one to take part
+    uint64_t index = 0;                          // the segment in the buffer
+    uint32_t chunk = ChunksPerSegment;           // the next chunk to read
+    uint64_t chunkBase = 0;                      // 30 * first byte of the chunk last read
     void (*refill)() = nullptr;
     void (*readWindow)() = nullptr;
 };
@@ -103,137 +109,128 @@ void readWindowAvx512();
 
 namespace {
 
-inline uint32_t* words() { return reinterpret_cast<uint32_t*>(state.segment.data()); }
+using Wheel::Residues;
 
-inline void clearBit(uint32_t* bits, uint32_t j) { bits[j >> 5] &= ClearMasks[j & 31]; }
-
-// Segment = A AND B AND C, 64 bits at a time; the runs start at any word.
-inline void fillFromPatterns() {
-    const uint32_t* a = state.patterns[0].words.data() + state.patterns[0].offset;
-    const uint32_t* b = state.patterns[1].words.data() + state.patterns[1].offset;
-    const uint32_t* c = state.patterns[2].words.data() + state.patterns[2].offset;
-    uint64_t* out = state.segment.data();
-    for (uint32_t i = 0; i < Words / 2; ++i) {
-        uint64_t x, y, z;
-        std::memcpy(&x, a + 2 * i, 8);
-        std::memcpy(&y, b + 2 * i, 8);
-        std::memcpy(&z, c + 2 * i, 8);
-        out[i] = x & y & z;
+// Part `part` of the segment = the AND of the patterns, each from its phase.
+inline void presieve(uint32_t part) {
+    const uint8_t* runs[PatternCount];
+    const uint64_t first = state.index * Bytes + part * PartBytes;
+    for (int i = 0; i < PatternCount; ++i) {
+        const Pattern& pattern = state.patterns[i];
+        runs[i] = pattern.bytes.data() + first % pattern.period;
     }
-    for (Pattern& pattern : state.patterns) {
-        pattern.offset += Words;
-        if (pattern.offset >= pattern.period) pattern.offset -= pattern.period;
+    uint8_t* out = state.segment.data() + part * PartBytes;
+    for (uint32_t i = 0; i < PartBytes; i += 8) {
+        uint64_t x[PatternCount];
+        for (int j = 0; j < PatternCount; ++j) std::memcpy(&x[j], runs[j] + i, 8);
+        uint64_t v = x[0] & x[1] & x[2] & x[3] & x[4];
+        std::memcpy(out + i, &v, 8);
     }
 }
 
-// Wheel word: offset << 16 | p with its low bit replaced by the phase: 1 when
-// the next multiple has m = 1 mod 6 (the other member of its pair follows
-// 2p bits later), 0 when m = 5 mod 6 (p bits later).  Pairs repeat every 3p.
-inline uint32_t wheelWord(uint32_t off, uint32_t p, uint32_t phase) { return (off << 16) | (p & 0xFFFE) | phase; }
+// The primes of class C in whole wheel turns: each turn strikes eight bytes
+// at fixed distances from its first.  A prime resumes within a turn where
+// the last segment left it.
+template <uint32_t C>
+inline void strikeClass(uint8_t* seg, std::vector<SmallPrime>& list, const int32_t end) {
+    constexpr uint8_t m0 = Wheel::maskOf(C, 0), m1 = Wheel::maskOf(C, 1), m2 = Wheel::maskOf(C, 2),
+                      m3 = Wheel::maskOf(C, 3), m4 = Wheel::maskOf(C, 4), m5 = Wheel::maskOf(C, 5),
+                      m6 = Wheel::maskOf(C, 6), m7 = Wheel::maskOf(C, 7);
+    static constexpr uint8_t masks[8] = {m0, m1, m2, m3, m4, m5, m6, m7};
+    for (SmallPrime& prime : list) {
+        const int32_t q = static_cast<int32_t>(prime.q);
+        const int32_t p = 30 * q + static_cast<int32_t>(Residues[C]);
+        int32_t o[8];
+        for (uint32_t k = 0; k < 8; ++k)
+            o[k] = q * static_cast<int32_t>(Residues[k] - 1) + static_cast<int32_t>(Wheel::carryOf(C, k));
+        uint32_t k = prime.k;
+        int32_t b = prime.pos - o[k];  // the turn's first byte
+        if (k != 0) {
+            for (; k < 8; ++k) {
+                if (b + o[k] >= end) goto stop;
+                seg[b + o[k]] &= masks[k];
+            }
+            b += p;
+        }
+        while (b + o[7] < end) {
+            seg[b] &= m0;
+            seg[b + o[1]] &= m1;
+            seg[b + o[2]] &= m2;
+            seg[b + o[3]] &= m3;
+            seg[b + o[4]] &= m4;
+            seg[b + o[5]] &= m5;
+            seg[b + o[6]] &= m6;
+            seg[b + o[7]] &= m7;
+            b += p;
+        }
+        for (k = 0; b + o[k] < end; ++k) seg[b + o[k]] &= masks[k];
+    stop:
+        prime.pos = b + o[k] - end;
+        prime.k = k;
+    }
+}
 
-// Primes with many pairs per segment: a loop of pairs; the last pair's second
-// strike may land in the spare words, and is then the next segment's first.
-inline void strikeWheelLoop(uint32_t* bits, uint32_t* working, int first, int last) {
-    for (int i = first; i < last; ++i) {
-        uint32_t word = working[i];
-        uint32_t off = word >> 16, p = (word & 0xFFFF) | 1, phase = word & 1;
-        uint32_t gap = p << phase, period = 3 * p;
+// The primes of this segment's bucket strike until they leave it and go to
+// the bucket of the segment of their next multiple.
+inline void strikeBuckets(uint8_t* seg) {
+    std::vector<BigPrime>* buckets = state.buckets.data();
+    const uint64_t index = state.index;
+    std::vector<BigPrime>& bucket = buckets[index & (Ring - 1)];
+    for (BigPrime prime : bucket) {
+        const uint32_t q = prime.q;
+        uint32_t pos = prime.at >> 6, step = prime.at & 63;
         do {
-            clearBit(bits, off);
-            clearBit(bits, off + gap);
-            off += period;
-        } while (off < Bits);
-        uint32_t second = off - period + gap;
-        bool over = second >= Bits;
-        working[i] = wheelWord((over ? second : off) - Bits, p, phase ^ over);
+            const Wheel::Step s = Wheel::Steps[step];
+            seg[pos] &= s.mask;
+            pos += q * s.gap + s.carry;
+            step = s.next;
+        } while (pos < Bytes);
+        buckets[(index + (pos >> LogBytes)) & (Ring - 1)].push_back({q, ((pos & (Bytes - 1)) << 6) | step});
     }
+    bucket.clear();
 }
 
-// Primes with exactly K pairs per segment and at most two strikes more: a
-// run of such primes has one trip count, which the processor predicts, and
-// the last two strikes go to a spare bit when they do not belong.
-inline void strikeWheelRun(uint32_t* bits, uint32_t* working, int first, int last, uint32_t pairs) {
-    for (int i = first; i < last; ++i) {
-        uint32_t word = working[i];
-        uint32_t off = word >> 16, p = (word & 0xFFFF) | 1, phase = word & 1;
-        uint32_t gap = p << phase, period = 3 * p;
-        for (uint32_t t = 0; t < pairs; ++t) {
-            clearBit(bits, off);
-            clearBit(bits, off + gap);
-            off += period;
-        }
-        uint32_t second = off + gap;
-        bool firstIn = off < Bits, secondIn = second < Bits;
-        clearBit(bits, firstIn ? off : Bits);
-        clearBit(bits, secondIn ? second : Bits);
-        uint32_t next = secondIn ? off + period : (firstIn ? second : off);
-        working[i] = wheelWord(next - Bits, p, phase ^ (firstIn & !secondIn));
-    }
-}
-
-// Group-two primes above the wheel limit with quotient k = 131,072 div p:
-// exactly k strikes, then one more or none (to the spare bit).
-inline void strikePlainRun(uint32_t* bits, uint32_t* working, int first, int last, uint32_t k) {
-    for (int i = first; i < last; ++i) {
-        uint32_t off = working[i] >> 16;
-        uint32_t p = working[i] & 0xFFFF;
-        for (uint32_t t = 0; t < k; ++t) {
-            clearBit(bits, off);
-            off += p;
-        }
-        bool inside = off < Bits;
-        clearBit(bits, inside ? off : Bits);
-        off += inside ? p : 0;
-        working[i] = ((off - Bits) << 16) | p;
-    }
-}
-
-// Primes above 65,536 strike once or twice per segment, without a branch.
-inline uint32_t strikeLarge(uint32_t* bits, uint32_t word, uint32_t highBits) {
-    uint32_t off = word & 0x1FFFF;
-    uint32_t p = (word >> 17) | highBits;
-    clearBit(bits, off);
-    off += p;
-    bool inside = off < Bits;
-    clearBit(bits, inside ? off : Bits);
-    off += inside ? p : 0;
-    return (p << 17) | (off - Bits);
+template <uint32_t... C>
+inline void strikeClasses(uint8_t* seg, std::vector<SmallPrime> (&lists)[8], int32_t end,
+                          std::integer_sequence<uint32_t, C...>) {
+    (strikeClass<C>(seg, lists[C], end), ...);
 }
 
 inline void refillSegment() {
-    fillFromPatterns();
-    uint32_t* bits = words();
-    uint32_t* working = state.working.data();
-    strikeWheelLoop(bits, working, 0, state.wheelLoopEnd);
-    for (uint32_t pairs = WheelLoopPairs - 1; pairs >= 1; --pairs)
-        strikeWheelRun(bits, working, state.wheelRunStart[pairs], state.wheelRunStart[pairs - 1], pairs);
-    for (uint32_t k = PlainRuns; k >= 2; --k)
-        strikePlainRun(bits, working, state.plainRunStart[k], state.plainRunStart[k - 1], k);
-    for (int i = GroupThree; i < GroupFour; ++i) working[i] = strikeLarge(bits, working[i], 0x10000);
-    for (int i = GroupFour; i < SmallCount; ++i) working[i] = strikeLarge(bits, working[i], 0x18000);
-}
-
-// Steps to the next window; returns its two words.
-inline const uint64_t* nextWindow() {
-    state.windowBase += 256;
-    return state.segment.data() + 2 * state.windowIndex++;
-}
-
-// The window's values go into the end of the list, highest first, so that
-// they stand in increasing order before Window::End.
-inline void readWindow() {
-    const uint64_t* window = nextWindow();
-    uint32_t pos = Window::End;
-    for (int half = 1; half >= 0; --half) {
-        uint64_t word = window[half];
-        uint64_t base = state.windowBase + 128 * half - 1;
-        while (word != 0) {
-            int b = 63 - __builtin_clzll(word);
-            Window::list[--pos] = base + 2 * static_cast<uint64_t>(b);
-            word ^= uint64_t{1} << b;
-        }
+    uint8_t* seg = state.segment.data();
+    for (uint32_t part = 0; part < Parts; ++part) {
+        presieve(part);
+        strikeClasses(seg + part * PartBytes, state.partPrimes, PartBytes, std::make_integer_sequence<uint32_t, 8>{});
     }
-    Window::count = Window::End - pos;
+    strikeClasses(seg, state.small, Bytes, std::make_integer_sequence<uint32_t, 8>{});
+    strikeBuckets(seg);
+}
+
+// Steps to the next chunk: its eight words into words, chunkBase set, and
+// the count of its values returned.
+inline uint32_t nextChunk(uint64_t (&words)[8]) {
+    const uint32_t chunk = state.chunk++;
+    state.chunkBase = 30 * (state.index * Bytes + chunk * ChunkBytes);
+    std::memcpy(words, state.segment.data() + chunk * ChunkBytes, sizeof words);
+    uint32_t n = 0;
+    for (uint64_t word : words) n += static_cast<uint32_t>(__builtin_popcountll(word));
+    return n;
+}
+
+// The chunk's values go into the end of the list in increasing order.
+inline void readWindow() {
+    uint64_t words[8];
+    const uint32_t n = nextChunk(words);
+    uint64_t* out = Window::list + (Window::End - n);
+    uint64_t base = state.chunkBase;
+    for (uint64_t word : words) {
+        while (word != 0) {
+            *out++ = base + Wheel::WordOffsets[static_cast<uint32_t>(__builtin_ctzll(word))];
+            word &= word - 1;
+        }
+        base += 240;
+    }
+    Window::count = n;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The prime generator against a plain sieve: starts at 0, at primes, just
-// below segment boundaries, the composites it lets through without the
-// extended list, and the primes it gives with the list; bulk takes against
-// single ones.
+// The prime generator against a plain sieve (and GMP near 2^63): windows from
+// 0 to 2^63, starts at 0, at primes and between them, across the boundaries
+// of segments, of their cache-sized parts and of the bucket ring; bulk takes
+// against single ones.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -14,13 +14,15 @@
 
 #include "core/Tables.h"
 #include "kernel/PrimeSource.h"
+#include "kernel/PrimeSourceSegment.h"
 
 namespace {
 
-// The primes up to 16,000,000 (enough for every window here), sieved once.
+// The primes up to 40,000,000 (enough for every window below 1.6e15), sieved
+// once.
 const std::vector<uint64_t>& divisorPrimes() {
     static const std::vector<uint64_t> primes = [] {
-        const uint64_t limit = 16000000;
+        const uint64_t limit = 40000000;
         std::vector<bool> composite(limit + 1, false);
         std::vector<uint64_t> out;
         for (uint64_t d = 2; d <= limit; ++d) {
@@ -38,6 +40,7 @@ const std::vector<uint64_t>& divisorPrimes() {
 // exactly the primes).
 std::vector<uint64_t> plainSieve(uint64_t lo, uint64_t hi, uint64_t bound = 0) {
     uint64_t root = static_cast<uint64_t>(std::sqrt(static_cast<double>(hi))) + 1;
+    EXPECT_LE(root, divisorPrimes().back()) << "window beyond the oracle's divisors";
     if (bound == 0 || bound > root) bound = root;
     std::vector<bool> keep(hi - lo, true);  // number lo + 1 + i
     for (uint64_t d : divisorPrimes()) {
@@ -50,6 +53,18 @@ std::vector<uint64_t> plainSieve(uint64_t lo, uint64_t hi, uint64_t bound = 0) {
         uint64_t v = lo + 1 + i;
         if (keep[i] && v > 2 && (v & 1)) out.push_back(v);
     }
+    return out;
+}
+
+// The primes in (lo, hi] by GMP's next-prime, for windows too high for the
+// plain sieve.
+std::vector<uint64_t> gmpPrimes(uint64_t lo, uint64_t hi) {
+    std::vector<uint64_t> out;
+    mpz_t v;
+    mpz_init(v);
+    mpz_set_ui(v, lo);
+    for (mpz_nextprime(v, v); mpz_cmp_ui(v, hi) <= 0; mpz_nextprime(v, v)) out.push_back(mpz_get_ui(v));
+    mpz_clear(v);
     return out;
 }
 
@@ -178,25 +193,59 @@ TEST_P(PrimeSourceTest, BulkTakeStopsBelowTheLimitAndLeavesThatPrime) {
     }
 }
 
-TEST_P(PrimeSourceTest, StartsAtTheEndsOfTheRange) {
-    // Up to 2^63 and past it, where no signed value can follow.
-    uint64_t lo = uint64_t{INT64_MAX} - 3000, hi = lo + 6000;
-    EXPECT_EQ(take(INT64_MAX - 3000, false, hi), plainSieve(lo, hi, 109873));
-    EXPECT_EQ(take(-5, false, 10), (std::vector<uint64_t>{3, 5, 7}));
+// Windows across the range, each started at a prime, just after one, between
+// two and before one; the ones near 2^62 and 2^63 pass the stretch where the
+// sieve's survivors are confirmed one by one, and run past 2^63.
+TEST_P(PrimeSourceTest, WindowsAcrossTheRangeHoldExactlyThePrimes) {
+    struct Window {
+        uint64_t lo;
+        uint64_t width;
+        bool gmp;
+    };
+    const Window windows[] = {
+        {0, 3000000, false},
+        {(uint64_t{1} << 32) - 1500000, 3000000, false},
+        {109883ULL * 109883ULL - 1500000, 3000000, false},  // where composites used to pass
+        {1000000000000ULL - 1500000, 3000000, false},
+        {1000000000000000ULL - 1500000, 3000000, false},
+        {(uint64_t{1} << 54) - 20000, 40000, true},  // where confirmation starts
+        {(uint64_t{1} << 62) - 20000, 40000, true},
+        {uint64_t{INT64_MAX} - 20000, 40000, true},
+    };
+    for (const Window& w : windows) {
+        const std::vector<uint64_t> primes =
+            w.gmp ? gmpPrimes(w.lo, w.lo + w.width) : plainSieve(w.lo, w.lo + w.width);
+        ASSERT_GT(primes.size(), 10u);
+        EXPECT_EQ(take(static_cast<int64_t>(w.lo), false, w.lo + w.width), primes) << w.lo;
+        // A start at a prime, just after it, and just before the next one.
+        // (Near the top, where a start costs a second, one of each.)
+        for (size_t i : {size_t{3}, primes.size() / 2}) {
+            if (w.gmp && i == 3) continue;
+            for (uint64_t s : {primes[i], primes[i] + 1, primes[i + 1] - 1}) {
+                if (s > uint64_t{INT64_MAX}) continue;  // past the last start a caller can make
+                PrimeSource::start(static_cast<int64_t>(s), false);
+                EXPECT_EQ(PrimeSource::next(), primes[i + 1]) << s;
+                EXPECT_EQ(PrimeSource::next(), primes[i + 2]) << s;
+            }
+        }
+    }
 }
 
-TEST_P(PrimeSourceTest, WithoutTheExtendedListSmallFactorFreeCompositesComeOut) {
-    const uint64_t square = 109883ULL * 109883ULL;
-    EXPECT_EQ(SmallPrimeSquare, 12072076129ULL);
-    std::vector<uint64_t> got = take(static_cast<int64_t>(square) - 1000000, false, square + 1000000);
-    std::vector<uint64_t> primes = plainSieve(square - 1000000, square + 1000000);
-    std::vector<uint64_t> composites;
-    for (uint64_t v : got)
-        if (!std::binary_search(primes.begin(), primes.end(), v)) composites.push_back(v);
-    ASSERT_FALSE(composites.empty());
-    EXPECT_EQ(composites.front(), square);
-    // Exactly the numbers without a factor up to 109,873.
-    EXPECT_EQ(got, plainSieve(square - 1000000, square + 1000000, 109873));
+// The segment's boundary, the boundaries of its parts, and at 10^15 (where
+// the largest sieving primes wait in buckets) a run over three segments.
+TEST_P(PrimeSourceTest, CrossesPartAndBucketBoundaries) {
+    using PrimeSource::Segment::PartBytes;
+    using PrimeSource::Segment::Span;
+    const uint64_t part = 30 * uint64_t{PartBytes};
+    for (uint64_t boundary : {part, 3 * part, Span - part, 7 * Span + 5 * part}) {
+        for (uint64_t s : {boundary - 1, boundary - 2, boundary - 300, boundary}) {
+            const uint64_t hi = boundary + 200000;
+            EXPECT_EQ(take(static_cast<int64_t>(s), false, hi), plainSieve(s, hi)) << s;
+        }
+    }
+    const uint64_t top = (1000000000000000ULL / Span + 1) * Span;  // a segment boundary
+    const uint64_t lo = top - 2 * Span - 1000, hi = top + Span / 2;
+    EXPECT_EQ(take(static_cast<int64_t>(lo), false, hi), plainSieve(lo, hi));
 }
 
 TEST_P(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
@@ -206,8 +255,10 @@ TEST_P(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
     }
 }
 
-// The extended primes strike outside the segment steps: one build is enough.
-class ExtendedListTest : public ::testing::Test {
+// The bucketed primes keep striking after the ring of buckets has wrapped
+// around: a long run from 10^15 against the plain sieve at its end.  The
+// buckets lie outside the segment steps: one build is enough.
+class PrimeSourceRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Tables::build();
@@ -215,30 +266,36 @@ protected:
     }
 };
 
-TEST_F(ExtendedListTest, ExtendedPrimesKeepStrikingOverMoreSegmentsThanTheyJump) {
-    // 40 segments: the active primes (up to 3.2 million here) jump at most 25
-    // segments, so every one has been filed ahead and come back.
+TEST_F(PrimeSourceRunTest, ExtendedPrimesKeepStrikingOverMoreSegmentsThanTheyJump) {
     uint64_t lo = 10000000000000ULL, hi = lo + 40 * 262144ULL;
     EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi));
-    // Above the square of the last extended prime, values have no factor up to it.
+    // Above the square of the last prime of the former extended list.
     lo = 250000000000000ULL;
     hi = lo + 1000000;
-    EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi, 15657497));
-}
-
-TEST_P(PrimeSourceTest, ActivationFollowsTheSieveAcrossTheBound) {
-    // Start below the first activation bound and run across it: the list
-    // switches on by itself and composites never appear.
-    uint64_t lo = 12071976129ULL - 500000, hi = 12074273689ULL + 500000;
     EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi));
 }
 
-TEST_P(PrimeSourceTest, AStartWithoutTheListSwitchesItOff) {
-    const uint64_t square = 109883ULL * 109883ULL;
-    PrimeSource::start(static_cast<int64_t>(square) - 10, true);
-    EXPECT_GT(PrimeSource::next(), square);
-    PrimeSource::start(static_cast<int64_t>(square) - 10, false);
-    EXPECT_EQ(PrimeSource::next(), square);
+TEST_F(PrimeSourceRunTest, BucketsKeepStrikingAfterTheRingWraps) {
+    using PrimeSource::Segment::Ring;
+    using PrimeSource::Segment::Span;
+    const uint64_t lo = 1000000000000000ULL, end = lo + (Ring + 3) * Span;
+    PrimeSource::start(static_cast<int64_t>(lo), false);
+    uint64_t v = PrimeSource::next();
+    while (v <= end - 2000000) v = PrimeSource::next();
+    std::vector<uint64_t> got;
+    for (; v <= end; v = PrimeSource::next()) got.push_back(v);
+    const std::vector<uint64_t> primes = plainSieve(end - 2000000, end);
+    EXPECT_EQ(got, primes);
+}
+
+TEST_P(PrimeSourceTest, ValuesCrossTheOldBoundOfTheExtendedList) {
+    // From below the bound where the extended list used to switch on, with
+    // and without the list: the same primes.
+    uint64_t lo = 12071976129ULL - 500000, hi = 12074273689ULL + 500000;
+    const std::vector<uint64_t> primes = plainSieve(lo, hi);
+    EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), primes);
+    EXPECT_EQ(take(static_cast<int64_t>(lo), false, hi), primes);
+    EXPECT_EQ(take(-5, false, 10), (std::vector<uint64_t>{3, 5, 7}));
 }
 
 }  // namespace
