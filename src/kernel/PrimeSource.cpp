@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kernel/Montgomery.h"
 #include "kernel/PrimeSourceSegment.h"
@@ -24,20 +25,18 @@ namespace {
 
 using namespace Segment;
 
-constexpr uint32_t PatternPrimes[PatternCount][5] = {
-    {7, 11, 13, 17, 19}, {23, 29, 31}, {37, 41, 43}, {47, 53, 59}, {61, 67, 71}};
+// Groups whose products (the periods, in bytes) stay below 48,000, so that
+// all of them fit the second-level cache.
+constexpr uint32_t PatternPrimes[PatternCount][4] = {
+    {7, 11, 13, 17}, {19, 23, 29}, {31, 37, 41}, {43, 47},   {53, 59},   {61, 67},   {71, 73},   {79, 83},
+    {89, 97},        {101, 103},   {107, 109},   {113, 127}, {131, 137}, {139, 149}, {151, 157}, {163, 167}};
 
-// The integers 1 to 89 of segment 0 as the patterns leave them: they clear
-// the primes 7 to 71 themselves, and 1 is not a prime.
-constexpr uint8_t FirstBytes[2] = {0xFE, 0xDF};  // 7 to 29; 31 to 59 without 49
-constexpr uint8_t ThirdByteFix = 0x07;           // 61, 67, 71
-
-void buildPattern(Pattern& pattern, const uint32_t (&primes)[5]) {
+void buildPattern(Pattern& pattern, const uint32_t (&primes)[4]) {
     uint32_t period = 1;
     for (uint32_t p : primes)
         if (p != 0) period *= p;
     pattern.period = period;
-    pattern.bytes.assign(period + Bytes, 0xFF);
+    pattern.bytes.assign(period + PartBytes, 0xFF);
     const uint64_t limit = 30 * uint64_t{pattern.bytes.size()};
     for (uint32_t p : primes) {
         if (p == 0) continue;
@@ -94,8 +93,22 @@ void enlist(uint64_t p, uint64_t g) {
     const uint64_t pos = p * m / 30 - g * Bytes;
     const uint32_t c = Wheel::bitOf(static_cast<uint32_t>(p % 30));
     const uint32_t q = static_cast<uint32_t>(p / 30);
-    if (p < SmallLimit) {
+    if (p < StreamLimit) {
         (p < PartLimit ? state.partPrimes : state.small)[c].push_back({q, static_cast<int32_t>(pos), round.k});
+        return;
+    }
+    if (p < SmallLimit) {
+        // The first multiple of each class of m, from this one on.
+        StreamPrime prime{static_cast<uint32_t>(p), {}};
+        uint64_t at = pos;
+        uint32_t step = c * 8 + round.k;
+        for (int i = 0; i < 8; ++i) {
+            prime.at[step & 7] = static_cast<uint32_t>(at);
+            const Wheel::Step s = Wheel::Steps[step];
+            at += uint64_t{q} * s.gap + s.carry;
+            step = s.next;
+        }
+        (p < Bytes ? state.twiceStreams : state.onceStreams)[c].push_back(prime);
         return;
     }
     state.buckets[(g + (pos >> LogBytes)) & (Ring - 1)].push_back(
@@ -114,14 +127,20 @@ void enlistUpTo(uint64_t g) {
     }
 }
 
+// The patterns clear the primes 7 to 167 themselves, and leave 1.
+void restorePatternPrimes() {
+    uint8_t* seg = state.segment.data();
+    seg[0] &= 0xFE;
+    for (const auto& group : PatternPrimes)
+        for (uint32_t p : group)
+            if (p != 0) seg[p / 30] |= static_cast<uint8_t>(1u << Wheel::bitOf(p % 30));
+}
+
 void buildSegment(uint64_t g) {
     state.index = g;
     enlistUpTo(g);
     state.refill();
-    if (g == 0) {
-        std::memcpy(state.segment.data(), FirstBytes, 2);
-        state.segment[2] |= ThirdByteFix;
-    }
+    if (g == 0) restorePatternPrimes();
     state.chunk = 0;
 }
 
@@ -194,7 +213,7 @@ void readWindowPortable() { readWindow(); }
 
 void init() {
     if (state.ready) return;
-    state.segment.assign(Bytes + ChunkBytes, 0);
+    state.segment.assign(Nowhere + 1 + ChunkBytes, 0);
     for (int i = 0; i < PatternCount; ++i) buildPattern(state.patterns[i], PatternPrimes[i]);
     state.buckets.resize(Ring);
     supplyPrimes(1 << 16);
@@ -234,10 +253,13 @@ void start(int64_t s, bool /*withExtended*/) {
     if (s < 0) s = 0;
     for (std::vector<SmallPrime>& list : state.small) list.clear();
     for (std::vector<SmallPrime>& list : state.partPrimes) list.clear();
+    for (std::vector<StreamPrime>& list : state.onceStreams) list.clear();
+    for (std::vector<StreamPrime>& list : state.twiceStreams) list.clear();
     for (std::vector<BigPrime>& bucket : state.buckets) bucket.clear();
     state.nextPrime = static_cast<size_t>(
         std::lower_bound(state.primes.begin(), state.primes.end(), FirstSievingPrime) - state.primes.begin());
     Window::count = 0;
+    std::memset(state.segment.data() + Bytes, 0xFF, Spare);  // nothing carried over
     const uint64_t first = static_cast<uint64_t>(s) + 1;
     buildSegment(first / Span);
     state.chunk = static_cast<uint32_t>(first / 30 % Bytes / ChunkBytes);  // the chunk that holds s + 1

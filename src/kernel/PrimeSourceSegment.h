@@ -4,20 +4,25 @@
 // PrimeSource.cpp, PrimeSource_avx2.cpp and PrimeSource_avx512.cpp each
 // compile them for their own instruction set; init picks one pair, from CPUID.
 //
-// Layout: a segment is 32 KiB of wheel bytes (983,040 integers, so that it
-// and the tables it is struck from stay in the first-level cache); global
-// byte i stands for the integers 30i to 30i + 29 (see PrimeSourceWheel.h).
+// Layout: a segment is 512 KiB of wheel bytes (15,728,640 integers, sized to
+// the second-level cache); global byte i stands for the integers 30i to
+// 30i + 29 (see PrimeSourceWheel.h).
 //
-// Three kinds of strike, by how often a prime hits a segment:
-// - the primes 7 to 71 never strike: five periodic patterns, each stored with
-//   a segment's worth of spare bytes so that a segment is one straight run of
-//   each, are ANDed together;
-// - primes below 32,768 (a wheel turn of p bytes fits a segment) strike in
-//   whole turns of eight, with the bytes and masks of their class unrolled,
-//   one list per class so that the loop never dispatches on the class;
+// The kinds of strike, by how often a prime hits a segment:
+// - the primes 7 to 167 never strike: sixteen periodic patterns, small enough
+//   to stay in the second-level cache and each stored with a part's worth of
+//   spare bytes so that a part of the segment is one straight run of each,
+//   are ANDed together;
+// - primes below 16,384 strike in whole wheel turns of eight, with the bytes
+//   and masks of their class unrolled and one list per class so that the
+//   loop never dispatches on the class, one 32 KiB part of the segment at a
+//   time (so that the strikes stay in the first-level cache);
+// - primes below 262,144 strike in whole turns over the whole segment;
+// - primes below 1,048,576 strike as eight streams of p bytes, each at most
+//   twice per segment, without a branch;
 // - larger primes wait in the bucket of the segment that holds their next
-//   multiple and step one multiple at a time: a segment costs the strikes it
-//   receives, not the length of the list.
+//   multiple: a segment costs the strikes it receives, not the length of the
+//   list.
 #pragma once
 
 #include <cstdint>
@@ -36,14 +41,25 @@ constexpr uint64_t Span = 30 * uint64_t{Bytes};  // integers per segment
 constexpr uint32_t ChunkBytes = 64;                // one read-out: 1,920 integers
 constexpr uint32_t ChunksPerSegment = Bytes / ChunkBytes;
 // The presieve and the primes with many strikes per byte work on one part of
-// the segment at a time, small enough for the first-level cache.
+// the segment at a time, small enough for the first-level cache (a larger
+// segment halves the visits of the primes that strike it a few times only;
+// bench/prime_source measured 0.74x of primesieve with 512 KiB against 0.46x
+// with 32 KiB segments and no parts).
 constexpr uint32_t PartBytes = 1u << 15;
 constexpr uint32_t Parts = Bytes / PartBytes;
 static_assert(Window::End >= 8 * ChunkBytes, "a chunk's values fit the list");
 
-constexpr uint32_t FirstSievingPrime = 73;  // the patterns cover 7 to 71
-constexpr uint32_t PartLimit = 1u << 14;   // below it: whole turns, part by part
-constexpr uint32_t SmallLimit = 2 * Bytes;  // below it: whole turns over the segment
+constexpr uint32_t FirstSievingPrime = 173;  // the patterns cover 7 to 167
+constexpr uint32_t PartLimit = 1u << 14;     // below it: whole turns, part by part
+constexpr uint32_t StreamLimit = Bytes / 2;   // below it: whole turns over the segment
+// Whole turns reach past the segment's end by less than p: the spare bytes
+// after it take those strikes for the next segment; a strike that belongs
+// nowhere goes to the byte after them.
+constexpr uint32_t Spare = StreamLimit;
+constexpr uint32_t CarryParts = Spare / PartBytes;
+constexpr uint32_t Nowhere = Bytes + Spare;
+static_assert(PartLimit <= PartBytes && CarryParts < Bytes / PartBytes, "turns reach the next part only");
+constexpr uint32_t SmallLimit = 2 * Bytes;    // below it: eight streams of p bytes
 // Sieving primes stay below SieveCap (about 7.4 million of them at most);
 // above its square a survivor of the sieve is confirmed by a Miller-Rabin
 // test instead (see PrimeSource.cpp).
@@ -59,10 +75,10 @@ constexpr uint32_t ringFor(uint64_t maxStep) {
 constexpr uint32_t Ring = ringFor(SieveCap / 5 + 1);
 
 struct Pattern {
-    std::vector<uint8_t> bytes;  // period + Bytes
+    std::vector<uint8_t> bytes;  // period + PartBytes
     uint32_t period = 0;         // the product of the pattern's primes
 };
-constexpr int PatternCount = 5;
+constexpr int PatternCount = 16;
 
 // A prime below SmallLimit: q = p div 30 (its class is its list), the byte of
 // its next multiple from the start of the next segment (or part), and that
@@ -71,6 +87,15 @@ struct SmallPrime {
     uint32_t q;
     int32_t pos;
     uint32_t k;
+};
+// A prime from StreamLimit to SmallLimit as eight streams, one per class of
+// m: every 30p integers, that is every p bytes, its multiples with m of one
+// class hit the same bit.  A stream strikes once or twice per segment (p at
+// least a half segment), without a branch: a strike that does not belong
+// goes to the spare byte after the segment.
+struct StreamPrime {
+    uint32_t p;
+    uint32_t at[8];  // by class of m: the next byte from the next segment's start
 };
 // A prime from SmallLimit on: q, and the byte of its next multiple within
 // the bucket's segment shifted left by 6 over its step index (class * 8 +
@@ -82,10 +107,12 @@ struct BigPrime {
 
 struct State {
     bool ready = false;
-    std::vector<uint8_t> segment;  // Bytes + ChunkBytes
+    std::vector<uint8_t> segment;  // Bytes, the spare bytes, Nowhere and a chunk's slack
     Pattern patterns[PatternCount];
     std::vector<SmallPrime> partPrimes[8];
     std::vector<SmallPrime> small[8];
+    std::vector<StreamPrime> onceStreams[8];   // p from Bytes
+    std::vector<StreamPrime> twiceStreams[8];  // p from StreamLimit to Bytes
     std::vector<std::vector<BigPrime>> buckets;  // Ring
     std::vector<uint32_t> primes;                // the sieving primes, from 7
     uint64_t primesChecked = 0;                  // primes holds every prime up to here
@@ -123,14 +150,23 @@ inline void presieve(uint32_t part) {
     for (uint32_t i = 0; i < PartBytes; i += 8) {
         uint64_t x[PatternCount];
         for (int j = 0; j < PatternCount; ++j) std::memcpy(&x[j], runs[j] + i, 8);
-        uint64_t v = x[0] & x[1] & x[2] & x[3] & x[4];
+        uint64_t v = x[0];
+        for (int j = 1; j < PatternCount; ++j) v &= x[j];
         std::memcpy(out + i, &v, 8);
+    }
+    // The strikes the last segment's whole turns left past its end.
+    if (part < CarryParts) {
+        const uint8_t* carried = state.segment.data() + Bytes + part * PartBytes;
+        for (uint32_t i = 0; i < PartBytes; ++i) out[i] &= carried[i];
     }
 }
 
 // The primes of class C in whole wheel turns: each turn strikes eight bytes
-// at fixed distances from its first.  A prime resumes within a turn where
-// the last segment left it.
+// at fixed distances from its first.  A turn that begins in the segment (or
+// part) is struck whole: its last strikes land in the next part, or in the
+// spare bytes that the next segment takes over, so a prime always resumes at
+// the start of a turn and the loop needs no test per strike.  Only a prime
+// just put to work starts within a turn.
 template <uint32_t C>
 inline void strikeClass(uint8_t* seg, std::vector<SmallPrime>& list, const int32_t end) {
     constexpr uint8_t m0 = Wheel::maskOf(C, 0), m1 = Wheel::maskOf(C, 1), m2 = Wheel::maskOf(C, 2),
@@ -143,16 +179,18 @@ inline void strikeClass(uint8_t* seg, std::vector<SmallPrime>& list, const int32
         int32_t o[8];
         for (uint32_t k = 0; k < 8; ++k)
             o[k] = q * static_cast<int32_t>(Residues[k] - 1) + static_cast<int32_t>(Wheel::carryOf(C, k));
-        uint32_t k = prime.k;
-        int32_t b = prime.pos - o[k];  // the turn's first byte
-        if (k != 0) {
-            for (; k < 8; ++k) {
-                if (b + o[k] >= end) goto stop;
-                seg[b + o[k]] &= masks[k];
+        int32_t b = prime.pos;  // the turn's first byte
+        if (prime.k != 0) [[unlikely]] {
+            b -= o[prime.k];
+            if (b >= end) {
+                prime.pos -= end;
+                continue;
             }
+            for (uint32_t k = prime.k; k < 8; ++k) seg[b + o[k]] &= masks[k];
             b += p;
+            prime.k = 0;
         }
-        while (b + o[7] < end) {
+        while (b < end) {
             seg[b] &= m0;
             seg[b + o[1]] &= m1;
             seg[b + o[2]] &= m2;
@@ -163,10 +201,7 @@ inline void strikeClass(uint8_t* seg, std::vector<SmallPrime>& list, const int32
             seg[b + o[7]] &= m7;
             b += p;
         }
-        for (k = 0; b + o[k] < end; ++k) seg[b + o[k]] &= masks[k];
-    stop:
-        prime.pos = b + o[k] - end;
-        prime.k = k;
+        prime.pos = b - end;
     }
 }
 
@@ -190,19 +225,48 @@ inline void strikeBuckets(uint8_t* seg) {
     bucket.clear();
 }
 
+// Streams of class C, each striking up to Hits times in this segment.
+template <uint32_t C, uint32_t Hits>
+inline void strikeStreams(uint8_t* seg, std::vector<StreamPrime>& list) {
+    for (StreamPrime& prime : list) {
+        const uint32_t p = prime.p;
+        for (uint32_t k = 0; k < 8; ++k) {
+            uint32_t at = prime.at[k];
+            for (uint32_t h = 0; h < Hits; ++h) {
+                const bool inside = at < Bytes;
+                seg[inside ? at : Nowhere] &= Wheel::maskOf(C, k);
+                at += inside ? p : 0;
+            }
+            prime.at[k] = at - Bytes;
+        }
+    }
+}
+
 template <uint32_t... C>
 inline void strikeClasses(uint8_t* seg, std::vector<SmallPrime> (&lists)[8], int32_t end,
                           std::integer_sequence<uint32_t, C...>) {
     (strikeClass<C>(seg, lists[C], end), ...);
 }
 
+template <uint32_t... C>
+inline void strikeAllStreams(uint8_t* seg, std::integer_sequence<uint32_t, C...>) {
+    (strikeStreams<C, 2>(seg, state.twiceStreams[C]), ...);
+    (strikeStreams<C, 1>(seg, state.onceStreams[C]), ...);
+}
+
 inline void refillSegment() {
     uint8_t* seg = state.segment.data();
+    // Each part is presieved before the part before it is struck (whose last
+    // turns reach into it); the spare bytes are free once the parts that take
+    // them over are presieved.
+    presieve(0);
     for (uint32_t part = 0; part < Parts; ++part) {
-        presieve(part);
+        if (part + 1 < Parts) presieve(part + 1);
+        if (part + 1 == CarryParts) std::memset(seg + Bytes, 0xFF, Spare);
         strikeClasses(seg + part * PartBytes, state.partPrimes, PartBytes, std::make_integer_sequence<uint32_t, 8>{});
     }
     strikeClasses(seg, state.small, Bytes, std::make_integer_sequence<uint32_t, 8>{});
+    strikeAllStreams(seg, std::make_integer_sequence<uint32_t, 8>{});
     strikeBuckets(seg);
 }
 
