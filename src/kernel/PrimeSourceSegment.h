@@ -78,7 +78,7 @@ struct Pattern {
     std::vector<uint8_t> bytes;  // period + PartBytes
     uint32_t period = 0;         // the product of the pattern's primes
 };
-constexpr int PatternCount = 16;
+constexpr int PatternCount = 16;  // a multiple of four
 
 // A prime below SmallLimit: q = p div 30 (its class is its list), the byte of
 // its next multiple from the start of the next segment (or part), and that
@@ -138,7 +138,18 @@ namespace {
 
 using Wheel::Residues;
 
-// Part `part` of the segment = the AND of the patterns, each from its phase.
+// out = a AND b AND c AND d, or out AND= that: a loop the compiler turns
+// into whole vector registers.
+inline void andRuns(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b,
+                    const uint8_t* __restrict c, const uint8_t* __restrict d, bool first) {
+    if (first)
+        for (uint32_t i = 0; i < PartBytes; ++i) out[i] = a[i] & b[i] & c[i] & d[i];
+    else
+        for (uint32_t i = 0; i < PartBytes; ++i) out[i] &= a[i] & b[i] & c[i] & d[i];
+}
+
+// Part `part` of the segment = the AND of the patterns, each from its phase,
+// four at a time.
 inline void presieve(uint32_t part) {
     const uint8_t* runs[PatternCount];
     const uint64_t first = state.index * Bytes + part * PartBytes;
@@ -147,13 +158,7 @@ inline void presieve(uint32_t part) {
         runs[i] = pattern.bytes.data() + first % pattern.period;
     }
     uint8_t* out = state.segment.data() + part * PartBytes;
-    for (uint32_t i = 0; i < PartBytes; i += 8) {
-        uint64_t x[PatternCount];
-        for (int j = 0; j < PatternCount; ++j) std::memcpy(&x[j], runs[j] + i, 8);
-        uint64_t v = x[0];
-        for (int j = 1; j < PatternCount; ++j) v &= x[j];
-        std::memcpy(out + i, &v, 8);
-    }
+    for (int i = 0; i < PatternCount; i += 4) andRuns(out, runs[i], runs[i + 1], runs[i + 2], runs[i + 3], i == 0);
     // The strikes the last segment's whole turns left past its end.
     if (part < CarryParts) {
         const uint8_t* carried = state.segment.data() + Bytes + part * PartBytes;
