@@ -14,6 +14,7 @@
 #include "core/ProgramOptions.h"
 #include "core/Tables.h"
 #include "files/BreakSignal.h"
+#include "fixedk/FixedKEngine.h"
 #include "services/ServicesMenu.h"
 
 namespace Startup {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     Tables::buildSmallPrimes();
     Tables::buildMasks();
+    FixedKEngine::install();
     MainLoop::resetDefaults();
     ConfigFile::load(options);
     if (CommandLine::parse(argc, argv, options) == CommandLine::Outcome::HelpPrinted) return 0;

@@ -18,6 +18,7 @@
 #include "core/Tables.h"
 #include "core/RunState.h"
 #include "files/Progress.h"
+#include "files/SieveFile.h"
 #include "core/RunValues.h"
 #include "kernel/ModKernel.h"
 
@@ -152,6 +153,20 @@ bool divides(int32_t n, int64_t k, int64_t prime) {
         }
     }
     return false;
+}
+
+void endEmptiedStore(int64_t p) {
+    if (runState == RunState::Sieving) {
+        runState = RunState::Stop;
+        ShowStatus("#o**** All values removed! You do not need to test these values!!");
+        SieveFile::save(options.outputFile, runValues.append, p);
+        ShowStatus("##");
+        endProgram();
+    }
+    if (!runValues.finished) {
+        ShowStatus("#r**** All values removed in this range.");
+        runValues.finished = true;
+    }
 }
 
 void endProgram() {

@@ -20,6 +20,11 @@ void VerifyRemoval(int32_t n, int64_t k, int64_t p);
 namespace Removal {
 // The check of VerifyRemoval without its ending.
 bool divides(int32_t n, int64_t k, int64_t p);
+// The ending of a run whose last candidate p has just removed: in the main
+// run the file is saved with p and the program ends (status 3); otherwise
+// (a sub-range, or a stop already asked for) the finished flag tells the
+// driver to end the run after this prime, with its message once.
+void endEmptiedStore(int64_t p);
 // Ends the program at once with exit status 3: no save, no rewrite of the
 // configuration file.  The one exit of both abrupt endings, so that tests can
 // run them in a child process.

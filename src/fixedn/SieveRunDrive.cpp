@@ -27,6 +27,8 @@
 #include "fixedn/StrikeRoutines.h"
 #include "kernel/ModKernel.h"
 #include "fixedn/ResidueMembers.h"
+#include "catalogue/SieveCatalogue.h"
+#include "core/FixedKEntry.h"
 
 namespace SieveRun {
 namespace {
@@ -57,12 +59,32 @@ bool running() {
     return state == RunState::Starting || state == RunState::Sieving;
 }
 
-void chooseRoutines() {
+void chooseRoutines(bool fixedK) {
     routines.strike = StrikeRoutines::select(params.mode, params.base, runValues.tinyMode);
     routines.loop = StrikeLoops::select();
-    routines.residue = ResidueMembers::choose(params.mode, params.base,
-                                              static_cast<uint32_t>(params.fixedValue),
-                                              params.sievedTo, routines.strike);
+    if (fixedK)
+        routines.residue = fixedKEntry.chooseResidue(params.sievedTo);
+    else
+        routines.residue = ResidueMembers::choose(params.mode, params.base,
+                                                  static_cast<uint32_t>(params.fixedValue),
+                                                  params.sievedTo, routines.strike);
+}
+
+// The fixed-k driver takes the plain base-2 forms whole (not the sub-ranges
+// of a new sieve, whose saves append, nor a tiny run, whose primes may equal
+// a number of the sieve): a first call up to the prime 701, which leaves 702
+// in sievedTo, then a second one with the stride of the survivors.
+bool handOff(bool periodicSaves) {
+    if (!periodicSaves || runValues.tinyMode || !HasCmov || fixedKEntry.takesWholeRun == nullptr ||
+        !fixedKEntry.takesWholeRun())
+        return false;
+    if (params.sievedTo == 702) {
+        fixedKEntry.runDriver();
+        return true;
+    }
+    fixedKEntry.runDriver();
+    if (params.sievedTo == 702) fixedKEntry.runDriver();
+    return true;
 }
 
 // The end of a run that applies no prime: a save with it keeps the file's
@@ -84,7 +106,8 @@ void drive(const std::string& saveName, bool periodicSaves) {
     std::time_t nextSave = t0 + saveInterval;
     runValues.finished = false;
     StrikeLoops::startRun();
-    runValues.reportMask = 1u << 24;
+    const bool fixedK = SieveCatalogue::isFixedK(params.mode);
+    runValues.reportMask = fixedK ? 1u << 20 : 1u << 24;
     const uint32_t mask = runValues.reportMask;
     // Every prime below `limit` is applied.  A limit taken from the root is
     // inclusive: a prime equal to it is applied too, so a run cut at the root
@@ -110,13 +133,16 @@ void drive(const std::string& saveName, bool periodicSaves) {
     Progress::resetRateWindow();
     ShowStatus("#s");
     ShowStatus("Initialising sieve...");
-    chooseRoutines();
-    ExponentMask = SieveRunLimits::exponentMask(static_cast<uint32_t>(params.fixedValue));
+    chooseRoutines(fixedK);
+    ExponentMask = SieveRunLimits::exponentMask(
+        static_cast<uint32_t>(fixedK ? params.rangeMax : params.fixedValue));
     runValues.fetchLimit = limit;
     if (!alreadyPast) PrimeSource::start(params.sievedTo, false);
     ShowStatus("Done.");
     ShowStatusF("%s Starting sieve %s", TimeOfDay(currentTime()).c_str(),
-                params.sievedTo < 1000000000 ? "(reduced screen output while p < 1 billion)" : "");
+                params.sievedTo < 1000000000 && !fixedK ? "(reduced screen output while p < 1 billion)"
+                                                        : "");
+    if (!alreadyPast && handOff(periodicSaves)) return;
 
     ReportTimer timer;
     int64_t p = alreadyPast ? unchangedEnd() : 0;

@@ -42,6 +42,77 @@ void setRoot(long double root) {
     }
 }
 
+// ln of the number of a fixed-k sieve at n = x without its +-1 or +-k: k#.2^x
+// or (product k).2^x, k.b^x, or b^x.
+// The logarithm of a product k is that of its factors (the primorial limbs
+// belong to k# only).
+long double lnKPart() { return params.kIsProduct ? PrimorialLog : lnPrimorial(); }
+
+long double fixedKLog(int64_t x, long double lnB) {
+    const SieveMode mode = params.mode;
+    const long double n = static_cast<long double>(x);
+    if (mode & Mode::PowerPlusK) return n * lnB;
+    if (mode & Mode::Primorial) return n * lnB + lnKPart();
+    return n * lnB + lnOf(params.fixedValue < 1 ? 1 : params.fixedValue);
+}
+
+// The k part of a fixed-k sieve as a wrapping 64-bit value: k, the product of
+// its factors, or k#.
+int64_t fixedKPart() {
+    if (params.kIsProduct) {
+        uint64_t value = 1;
+        for (uint64_t factor : params.kFactors) value *= factor;
+        return static_cast<int64_t>(value);
+    }
+    if (params.mode & Mode::Primorial) return primorialValue();
+    return params.fixedValue;
+}
+
+// The fixed-k rows of the root limit and tiny test: the k part times b^n
+// (k#, product k or plain k), and b^n +- k.
+void applyFixedKRows() {
+    const SieveMode mode = params.mode;
+    const int64_t vmin = params.rangeMin, vmax = params.rangeMax;
+    const uint32_t b = params.base;
+    const long double lnB = std::log(static_cast<long double>(b < 2 ? 2 : b));
+    const long double lnLimit = std::log(static_cast<long double>(params.pLimit));
+    const int64_t k = params.fixedValue;
+    const long double x = fixedKLog(vmax, lnB);
+    if (x < RootableLog) setRoot(std::ceil(std::exp(x / 2)) + ((mode & Mode::PowerPlusK) ? k : 10));
+    if (lnLimit < fixedKLog(vmin, lnB)) return;
+    const int64_t smallest = exactPowerTimes(static_cast<uint32_t>(vmin), 1);
+    if (mode & Mode::PowerPlusK) {
+        const bool plus = (mode & Mode::PlusE) != 0;
+        if (plus && params.pLimit <= k) return;
+        runValues.tinyMode = true;
+        runValues.smallestValue = smallest;
+        const long double room = static_cast<long double>(params.pLimit) + (plus ? -k : k);
+        runValues.tinyBound = static_cast<int32_t>(std::floor(std::log(room) / lnB));
+        ShowStatusF(plus ? "k is tiny : %u^%" PRId64 "+%" PRId64 " = %" PRId64
+                         : "k is tiny : %u^%" PRId64 "-%" PRId64 " = %" PRId64,
+                    b, vmin, k, plus ? smallest + k : smallest - k);
+        return;
+    }
+    runValues.tinyMode = true;
+    const int64_t part = fixedKPart();
+    runValues.smallestValue = exactPowerTimes(static_cast<uint32_t>(vmin), part);
+    const bool primorial = (mode & Mode::Primorial) != 0;
+    const long double lnPart = primorial ? lnKPart() : lnOf(k < 1 ? 1 : k);
+    const bool above = primorial ? lnLimit > lnPart : params.pLimit > k;
+    runValues.tinyBound =
+        above ? static_cast<int32_t>(std::floor((lnLimit - lnPart) / lnB)) : 0;
+    if (primorial) runValues.primorialValue = part;
+    if (params.kIsProduct)
+        ShowStatusF("k is tiny : %s*%u^%" PRId64 " = %" PRId64, runValues.kProductText.c_str(), b,
+                    vmin, runValues.smallestValue);
+    else if (primorial)
+        ShowStatusF("k is tiny : %" PRId64 "#*%u^%" PRId64 " = %" PRId64, k, b, vmin,
+                    runValues.smallestValue);
+    else
+        ShowStatusF("k is tiny : %" PRId64 "*%u^%" PRId64 " = %" PRId64, k, b, vmin,
+                    runValues.smallestValue);
+}
+
 }  // namespace
 
 uint32_t exponentMask(uint32_t value) {
@@ -86,7 +157,10 @@ long double extraPositionsLog() {
 
 void showDigitsMessage() {
     const long double ln10 = std::log(10.0L);
+    const SieveMode mode = params.mode;
+    const long double lnB = std::log(static_cast<long double>(params.base < 1 ? 1 : params.base));
     auto digits = [&](int64_t x) {
+        if (mode & Mode::FixedKMask) return static_cast<int>(fixedKLog(x, lnB) / ln10);
         long double lx = lnOf(x < 1 ? 1 : x);
         long double size = (params.mode & Mode::Primorial)
                                ? lx + lnPrimorial()
@@ -105,6 +179,11 @@ void applyRootLimitAndTinyTest() {
     runValues.rootLimit = 0;
     runValues.pLimitIsRoot = false;
     runValues.tinyMode = false;
+    runValues.tinyBound = 0;
+    if (params.mode & Mode::FixedKMask) {
+        applyFixedKRows();
+        return;
+    }
     const SieveMode mode = params.mode;
     const int64_t vmin = params.rangeMin, vmax = params.rangeMax;
     const int32_t n = params.fixedValue;

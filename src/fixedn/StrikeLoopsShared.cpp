@@ -14,27 +14,11 @@
 #include "files/SieveFile.h"
 
 namespace StrikeLoops::Shared {
-namespace {
-void emptiedStore(int64_t p) {
-    if (runState == RunState::Sieving) {
-        runState = RunState::Stop;
-        ShowStatus("#o**** All values removed! You do not need to test these values!!");
-        SieveFile::save(options.outputFile, runValues.append, p);
-        ShowStatus("##");
-        Removal::endProgram();
-    }
-    if (!runValues.finished) {
-        ShowStatus("#r**** All values removed in this range.");
-        runValues.finished = true;
-    }
-}
-}  // namespace
-
 void checkCount(int64_t p) {
     if (runState == RunState::Sieving && options.stopKind == StopKind::Remaining &&
         static_cast<int64_t>(store.survivors) <= options.stopValue)
         runState = RunState::Stop;
-    if (store.survivors == 0) emptiedStore(p);
+    if (store.survivors == 0) Removal::endEmptiedStore(p);
 }
 
 void afterVerifiedRemoval(int64_t k, int64_t p) {

@@ -5,6 +5,7 @@
 #include "support/FamilyOracle.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr SieveMode Lp = 0x1D;
@@ -207,5 +208,99 @@ std::vector<int64_t> survivors(const Family& family, uint64_t bound) {
     for (int64_t k = family.kmin; k <= family.kmax; ++k)
         if (isCandidate(family, k)) candidates.push_back(k);
     return survivors(family, candidates, oddPrimes(bound));
+}
+}  // namespace FamilyOracle
+
+// The fixed-k families: for each prime, b^n mod p walks up the candidates
+// (one product per step of n) from b^nmin, which GMP reduces exactly; the
+// number is then its linear form in b^n.  Only a number of at most 64 bits can
+// equal p, and only those are compared with p exactly.
+namespace {
+bool addsK(const FixedKFamily& family) { return (family.mode & Mode::PowerPlusK) != 0; }
+bool plusSign(const FixedKFamily& family) { return (family.mode & Mode::PlusE) != 0; }
+
+uint64_t reduced(const mpz_class& x, uint64_t p) { return mpz_fdiv_ui(x.get_mpz_t(), p); }
+
+uint64_t mulMod(uint64_t a, uint64_t b, uint64_t p) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % p);
+}
+
+// |number| = p, checked only where the number is small enough to be p.
+bool isP(const FixedKFamily& family, int64_t n, uint64_t p) {
+    const double bits = static_cast<double>(n) * std::log2(static_cast<double>(family.base)) +
+                        static_cast<double>(mpz_sizeinbase(FamilyOracle::kPart(family).get_mpz_t(), 2));
+    if (bits > 70) return false;
+    mpz_class value = FamilyOracle::number(family, n);
+    return abs(value) == mpz_class(static_cast<unsigned long>(p));
+}
+}  // namespace
+
+namespace FamilyOracle {
+mpz_class kPart(const FixedKFamily& family) {
+    if (addsK(family)) return 1;
+    if (!family.kFactors.empty()) {
+        mpz_class product = 1;
+        for (uint64_t f : family.kFactors) product *= mpz_class(static_cast<unsigned long>(f));
+        return product;
+    }
+    if (family.mode & Mode::Primorial) {
+        mpz_class primorial;
+        mpz_primorial_ui(primorial.get_mpz_t(), static_cast<unsigned long>(family.k));
+        return primorial;
+    }
+    return mpz_class(static_cast<long>(family.k));
+}
+
+mpz_class number(const FixedKFamily& family, int64_t n) {
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), family.base, static_cast<unsigned long>(n));
+    if (addsK(family)) return plusSign(family) ? mpz_class(power + family.k) : mpz_class(power - family.k);
+    mpz_class product = kPart(family) * power;
+    return plusSign(family) ? mpz_class(product + 1) : mpz_class(product - 1);
+}
+
+std::vector<int64_t> candidates(const FixedKFamily& family) {
+    std::vector<int64_t> list;
+    for (int64_t n = family.nmin; n <= family.nmax; ++n)
+        if (!(family.mode & Mode::OddNOnly) || (n & 1)) list.push_back(n);
+    return list;
+}
+
+std::vector<int64_t> survivors(const FixedKFamily& family, const std::vector<int64_t>& candidates,
+                               const std::vector<uint64_t>& primes) {
+    std::vector<bool> alive(candidates.size(), true);
+    const mpz_class multiplier = kPart(family);
+    for (uint64_t p : primes) {
+        const uint64_t c = reduced(multiplier, p), b = family.base % p;
+        const uint64_t k = reduced(mpz_class(static_cast<long>(family.k)), p);
+        uint64_t power = 0;
+        int64_t at = -1;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const int64_t n = candidates[i];
+            if (at < 0 || n - at > 64) {
+                mpz_class x, modulus(static_cast<unsigned long>(p)), base(family.base);
+                mpz_powm_ui(x.get_mpz_t(), base.get_mpz_t(), static_cast<unsigned long>(n),
+                            modulus.get_mpz_t());
+                power = x.get_ui();
+            } else {
+                for (int64_t step = at; step < n; ++step) power = mulMod(power, b, p);
+            }
+            at = n;
+            uint64_t value;
+            if (addsK(family))
+                value = plusSign(family) ? (power + k) % p : (power + p - k) % p;
+            else
+                value = (mulMod(c, power, p) + (plusSign(family) ? 1 : p - 1)) % p;
+            if (value == 0 && alive[i] && !isP(family, n, p)) alive[i] = false;
+        }
+    }
+    std::vector<int64_t> kept;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (alive[i]) kept.push_back(candidates[i]);
+    return kept;
+}
+
+std::vector<int64_t> survivors(const FixedKFamily& family, uint64_t bound) {
+    return survivors(family, candidates(family), oddPrimes(bound));
 }
 }  // namespace FamilyOracle

@@ -32,6 +32,22 @@ struct Family {
     int32_t chainLength = 3;  // chains only; LP and LM always have three positions
 };
 
+// A fixed-k family: n runs over [nmin, nmax] and the number is
+//   k.b^n+-1        (FixedK; the sign from PlusE or MinusE),
+//   k#.2^n+-1       (FixedK with Primorial: k# is the product of the primes up to k),
+//   K.2^n+-1        (FixedK with Primorial and factors: K is their product),
+//   b^n+-k          (PowerPlusK).
+// With OddNOnly only odd n are candidates.  A number equal to p in absolute
+// value is prime and stays.
+struct FixedKFamily {
+    SieveMode mode = 0x101;
+    uint32_t base = 2;
+    int64_t k = 1;
+    std::vector<uint64_t> kFactors;  // non-empty: k is their product
+    int64_t nmin = 0;
+    int64_t nmax = 0;
+};
+
 // One number of a family, written as coefficient*k + constant (the progression
 // form is 1*b^n + 2k - c: coefficient 2 on k, constant b^n - c).
 struct FamilyMember {
@@ -69,4 +85,14 @@ std::vector<int64_t> survivors(const Family& family, const std::vector<int64_t>&
                                const std::vector<uint64_t>& primes);
 // Whether p strikes k: p divides a number of k's family that is not p itself.
 bool strikes(const Family& family, int64_t k, uint64_t p);
+
+// The fixed-k families: the multiplier of b^n (k, k# or the product), the
+// number of n, and the n of a list (or of the whole range) that no prime of
+// the list (or no odd prime up to bound) strikes.
+mpz_class kPart(const FixedKFamily& family);
+mpz_class number(const FixedKFamily& family, int64_t n);
+std::vector<int64_t> candidates(const FixedKFamily& family);
+std::vector<int64_t> survivors(const FixedKFamily& family, const std::vector<int64_t>& candidates,
+                               const std::vector<uint64_t>& primes);
+std::vector<int64_t> survivors(const FixedKFamily& family, uint64_t bound);
 }  // namespace FamilyOracle

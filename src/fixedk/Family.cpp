@@ -1,0 +1,147 @@
+// Per prime the plan costs a few exact powers: b^-nmin and b^-m for the
+// giants, c*b^offset (and b^g) for the babies; everything else is set once.
+#include "fixedk/Family.h"
+
+#include "core/SieveParams.h"
+#include "core/Tables.h"
+#include "fixedk/NumberTheory.h"
+#include "kernel/ModKernel.h"
+
+namespace FixedK {
+namespace {
+
+// K mod 3 of the run: k, the product of the factors, or 0 for k# (k >= 3).
+int64_t kModThree(const Family& f) {
+    if (f.kIsPrimorial) return f.k >= 3 ? 0 : f.k % 3;
+    if (f.kIsProduct) {
+        int64_t r = 1;
+        for (uint64_t factor : params.kFactors) r = r * static_cast<int64_t>(factor % 3) % 3;
+        return r;
+    }
+    return f.k % 3;
+}
+
+// The product of the factors of k, or k#, wrapping modulo 2^64.
+int64_t wrappedK(const Family& f) {
+    uint64_t value = 1;
+    if (f.kIsProduct) {
+        for (uint64_t factor : params.kFactors) value *= factor;
+    } else if (f.kIsPrimorial) {
+        value = 2;
+        for (int i = 0; i < SmallPrimeCount && SmallPrimeTable[i] <= f.k; ++i) value *= SmallPrimeTable[i];
+        if (f.k < 2) value = 1;
+    } else {
+        value = static_cast<uint64_t>(f.k);
+    }
+    return static_cast<int64_t>(value);
+}
+
+bool residueTestPasses(const Family& f, uint64_t K, uint64_t p) {
+    const int jacobiK = Jacobi(static_cast<int64_t>(K), static_cast<int64_t>(p));
+    if (jacobiK == 0) return false;
+    if (f.s != 0) return JacobiSmall(f.s, static_cast<int64_t>(p)) * jacobiK == 1;
+    const int32_t sign = f.plus ? -1 : 1;
+    return JacobiSmall(2 * sign, static_cast<int64_t>(p)) * jacobiK == 1 ||
+           JacobiSmall(sign, static_cast<int64_t>(p)) * jacobiK == 1;
+}
+
+}  // namespace
+
+Family Family::ofRun() {
+    Family f;
+    const SieveMode mode = params.mode;
+    f.base = params.base;
+    f.powerPlusK = (mode & Mode::PowerPlusK) != 0;
+    f.plus = (mode & Mode::PlusE) != 0;
+    f.k = params.fixedValue;
+    f.kIsProduct = params.kIsProduct;
+    f.kIsPrimorial = (mode & Mode::Primorial) != 0 && !params.kIsProduct;
+    f.nmin = params.rangeMin;
+    f.N = static_cast<uint32_t>(params.rangeMax - params.rangeMin + 1);
+    if (!f.powerPlusK && f.base == 2) {
+        f.residueTest = true;
+        const int64_t r3 = kModThree(f);
+        f.s = static_cast<int32_t>(f.plus ? -r3 : (3 - r3) % 3);
+        if (mode & Mode::OddNOnly) f.s = -2;
+    }
+    return f;
+}
+
+uint64_t Family::kResidue(const Montgomery::Modulus& mod) const {
+    const uint64_t p = mod.p;
+    if (kIsProduct) {
+        uint64_t x = 1 % p;
+        for (uint64_t factor : FactorProducts) x = Montgomery::mulModDiv(x, factor % p, p);
+        return x;
+    }
+    if (kIsPrimorial) {
+        // Horner over the 48-bit limbs, top first: a Montgomery product with
+        // 2^48 in Montgomery form leaves a*2^48 in plain form.
+        const uint64_t shift = mod.to(uint64_t{1} << 48);
+        uint64_t a = 0;
+        for (auto limb = PrimorialLimbs.rbegin(); limb != PrimorialLimbs.rend(); ++limb) {
+            a = mod.mul(a, shift) + (*limb >= p ? *limb % p : *limb);
+            if (a >= p) a -= p;
+        }
+        return a;
+    }
+    return static_cast<uint64_t>(k) % p;
+}
+
+bool Family::plan(uint64_t p, const SearchShape& shape, SearchPlan& out) const {
+    const Montgomery::Modulus mod(p);
+    out.mod = mod;
+    uint64_t c = 1, t;
+    if (powerPlusK) {
+        const uint64_t km = static_cast<uint64_t>(k) % p;
+        if (km == 0) return false;
+        t = plus ? p - km : km;
+    } else {
+        c = kResidue(mod);
+        if (c == 0) return false;
+        if (residueTest && p > 3 && !residueTestPasses(*this, c, p)) return false;
+        t = plus ? p - 1 : 1;
+    }
+    if (base == 2) {
+        uint64_t h[2];
+        const uint64_t moduli[2] = {p, p};
+        Montgomery::invPow2Lockstep<1>(moduli, h, static_cast<uint32_t>(nmin));
+        Montgomery::invPow2Lockstep<1>(moduli, h + 1, shape.m);
+        out.giantStart = mod.mul(mod.to(t), mod.to(h[0]));
+        out.giantStep = mod.to(h[1]);
+        out.babyStart = mod.to(Montgomery::mulModDiv(c, mod.pow2(shape.offset), p));
+        out.doubling = shape.g == 1;
+        out.babyStep = mod.to(mod.pow2(shape.g));
+        return true;
+    }
+    uint64_t inverse;
+    if (inverses != nullptr) {
+        const uint32_t entry = (*inverses)[p % base];
+        if (entry == 0) return false;
+        inverse = static_cast<uint64_t>(
+            (static_cast<Montgomery::u128>(entry) * p + 1) / base);
+    } else {
+        inverse = mod.inverseFermat(base % p);
+        if (inverse == 0) return false;
+    }
+    const uint64_t bM = mod.to(base), inverseM = mod.to(inverse);
+    out.giantStart = mod.mul(mod.to(t), mod.pow(inverseM, static_cast<uint64_t>(nmin)));
+    out.giantStep = mod.pow(inverseM, shape.m);
+    out.babyStep = mod.pow(bM, shape.g);
+    out.babyStart = mod.mul(mod.to(c), mod.pow(bM, shape.offset));
+    out.doubling = false;
+    return true;
+}
+
+int64_t Family::exactly(int64_t n) const {
+    const auto e = static_cast<uint32_t>(n);
+    if (powerPlusK) {
+        const int64_t power = ExactPowerTimes(e, 1, base);
+        const int64_t value = plus ? power + k : power - k;
+        return value < 0 ? -value : value;
+    }
+    const int64_t product = ExactPowerTimes(e, wrappedK(*this), base);
+    return plus ? product + 1 : product - 1;
+}
+
+}  // namespace FixedK

@@ -1,0 +1,47 @@
+// The numbers of a fixed-k run as the search sees them: n runs over
+// [nmin, nmax] and p divides the number exactly when c*b^n = t (mod p), with
+// c = K and t = -+1 for k*b^n+-1 (K the k part: k, k# or the product of the
+// factors of k) and c = 1, t = -+k for b^n+-k.  Built once per run from the
+// sieve's parameters; per prime it gives the search plan, or says that the
+// prime cannot divide any number (a prime of k or b, or a quadratic
+// non-residue where the parity of the surviving n demands a residue).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fixedk/StepSearch.h"
+
+namespace FixedK {
+
+struct Family {
+    uint32_t base = 2;
+    bool powerPlusK = false;  // b^n +- k
+    bool plus = true;         // the + sign
+    int64_t k = 1;            // fixedValue (the argument of k# for PrimoProth)
+    bool kIsProduct = false;
+    bool kIsPrimorial = false;
+    int64_t nmin = 0;
+    uint32_t N = 0;
+    // The quadratic-residue test of base 2 (k*2^n+-1 forms): skip p unless
+    // (s*K | p) = 1; s = 0 means both parities remain: (t*K | p) = 1 or
+    // (t'*K | p) = 1 with t = -+2, t' = -+1.
+    bool residueTest = false;
+    int32_t s = 0;
+    // b^-1 mod p of a general base comes from the inverse table when it was
+    // built (p*t + 1 = b*b^-1), else from a Fermat power.
+    const std::vector<uint32_t>* inverses = nullptr;
+
+    // The family of the run in params (mode, base, k, range).
+    static Family ofRun();
+
+    // K mod p, for any odd modulus below 2^63.
+    uint64_t kResidue(const Montgomery::Modulus& mod) const;
+    // The plan of prime p for the shape; false when p is skipped.
+    bool plan(uint64_t p, const SearchShape& shape, SearchPlan& out) const;
+    // The exact number of n, wrapping (tiny mode: only where it fits), made
+    // positive for b^n - k.
+    int64_t exactly(int64_t n) const;
+};
+
+}  // namespace FixedK

@@ -1,0 +1,79 @@
+// All six routines share one search (RunSearch): they differ in the family's
+// quadratic-residue test (kept for the long ranges of k*2^n+-1, where it
+// skips half of the primes; the short ranges search every prime, as their
+// cost is small) and in whether a prime equal to a number of the sieve keeps
+// it.  The range of n needs no walk through the powers of 2: the baby-step
+// giant-step search costs about 2*sqrt(N) steps however short the range.
+#include "fixedk/FixedKLoops.h"
+
+#include "core/RunState.h"
+#include "core/RunValues.h"
+#include "core/SieveParams.h"
+#include "kernel/InverseTable.h"
+#include "fixedk/RunSearch.h"
+
+namespace FixedKLoops {
+namespace {
+
+FixedK::RunSearch run;
+bool ready = false;
+bool residueTest = true;  // the routine of the run wants the residue test
+
+// The first call of a run builds the tables; without them the run ends at
+// once, saved with p (not applied), as after a stop.
+bool setUp() {
+    FixedK::Family family = FixedK::Family::ofRun();
+    if (!residueTest) family.residueTest = false;
+    if (family.base != 2) family.inverses = &InverseTable::entries();
+    if (family.inverses != nullptr && family.inverses->empty()) family.inverses = nullptr;
+    FixedK::Stride stride = FixedK::strideOfCandidates();
+    if (!stride.ok) stride = FixedK::Stride{};
+    if (!run.prepare(family, stride, FixedK::giantCost(family, stride.g))) {
+        runState = RunState::Interrupted;
+        runValues.finished = true;
+        return false;
+    }
+    ready = true;
+    return true;
+}
+
+template <bool Tiny>
+void searchPrime(int64_t& p) {
+    if (!ready && !setUp()) return;
+    FixedK::PrimeStrikes strikes(p);
+    if constexpr (Tiny) {
+        strikes.watchTiny = true;
+        strikes.tinyBound = runValues.tinyBound;
+        run.tiny = true;
+    }
+    const uint32_t before = store.survivors;
+    if (run.apply(strikes) && store.survivors != before) strikes.finish(FixedK::PrimeStrikes::clockMoved());
+}
+
+}  // namespace
+
+void ShortRangeResidue(int64_t& p) { searchPrime<false>(p); }
+void ShortRangeTinyResidue(int64_t& p) { searchPrime<true>(p); }
+void LongRangeResidue(int64_t& p) { searchPrime<false>(p); }
+void LongRangeTinyResidue(int64_t& p) { searchPrime<true>(p); }
+void GeneralBaseResidue(int64_t& p) { searchPrime<false>(p); }
+void GeneralBaseTinyResidue(int64_t& p) { searchPrime<true>(p); }
+
+ResidueRoutine choose(int64_t /*sievedTo*/) {
+    ready = false;
+    run.tiny = false;
+    const SieveMode mode = params.mode;
+    const bool tiny = runValues.tinyMode;
+    const bool base2 = params.base == 2 || (mode & Mode::Primorial);
+    if (!base2) {
+        InverseTable::build(params.base);
+        residueTest = false;
+        return tiny ? GeneralBaseTinyResidue : GeneralBaseResidue;
+    }
+    const bool shortRange = (mode & Mode::FixedK) && params.rangeMax - params.rangeMin < 3000;
+    residueTest = !shortRange;
+    if (shortRange) return tiny ? ShortRangeTinyResidue : ShortRangeResidue;
+    return tiny ? LongRangeTinyResidue : LongRangeResidue;
+}
+
+}  // namespace FixedKLoops

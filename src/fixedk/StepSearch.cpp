@@ -1,0 +1,59 @@
+// The sizes and the giant table of the baby-step giant-step search.
+#include "fixedk/StepSearch.h"
+
+#include <cmath>
+#include <new>
+
+namespace FixedK {
+
+SearchShape SearchShape::make(uint32_t N, uint32_t offset, uint32_t g, double ratio) {
+    SearchShape shape;
+    shape.N = N;
+    shape.offset = offset;
+    shape.g = g;
+    // Cost per prime: m/g baby steps and N/m giant steps of `ratio` baby
+    // steps each, least at m = sqrt(ratio*g*N).
+    const double best = std::sqrt(ratio * g * static_cast<double>(N));
+    const uint64_t unit = 4 * uint64_t{g};
+    uint64_t m = (static_cast<uint64_t>(best) + unit - 1) / unit * unit;
+    if (m == 0) m = unit;
+    shape.m = static_cast<uint32_t>(m);
+    shape.babies = static_cast<uint32_t>(m / g);
+    // Positions offset + i + j*m with i < m and j < giants reach past N - 1.
+    shape.giants = static_cast<uint32_t>((uint64_t{N} + m - 1) / m + 1);
+    return shape;
+}
+
+bool GiantTable::reserve(uint32_t giants) {
+    uint32_t slots = 16;
+    while (slots < 2 * uint64_t{giants}) slots *= 2;
+    try {
+        presence_.assign(PresenceWords, 0);
+        keys_.assign(slots, Empty);
+        index_.assign(slots, 0);
+        values_.assign(giants + 4, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    slotMask_ = slots - 1;
+    return true;
+}
+
+void GiantTable::insert(uint64_t value, uint32_t j) {
+    presence_[(value >> 5) & PresenceMask] |= uint32_t{1} << (value & 31);
+    uint32_t slot = slotOf(value);
+    while (keys_[slot] != Empty) slot = (slot + 1) & slotMask_;
+    keys_[slot] = value;
+    index_[slot] = j;
+}
+
+void GiantTable::clear(const uint64_t* values, uint32_t count) {
+    for (uint32_t j = 0; j < count; ++j) {
+        const uint64_t value = values[j];
+        presence_[(value >> 5) & PresenceMask] = 0;
+        for (uint32_t slot = slotOf(value); keys_[slot] != Empty; slot = (slot + 1) & slotMask_)
+            keys_[slot] = Empty;
+    }
+}
+
+}  // namespace FixedK

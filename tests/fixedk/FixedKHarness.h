@@ -1,0 +1,111 @@
+// In-process fixed-k runs for the engine's tests: the records filled for a
+// fixed-k family (plain k, k#, product k, b^n+-k), a new or continued run
+// through the sieve start (which hands the plain base-2 forms to the fixed-k
+// driver), and the sieve file read back, the k-factor header included.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/SieveCatalogue.h"
+#include "fixedk/FixedKEngine.h"
+#include "fixedn/SieveRunTestHarness.h"
+#include "support/FamilyOracle.h"
+
+namespace FixedKHarness {
+
+using SieveRunTestHarness::RunPlace;
+
+struct FixedKFile {
+    int64_t sievedTo = -1;
+    std::string header;
+    std::vector<int64_t> ks;
+    std::vector<int64_t> ns;
+};
+
+// The header's sieved-to value follows "//Cribler:" in the k-factor form.
+inline FixedKFile readFixedK(const std::string& name) {
+    FixedKFile out;
+    std::ifstream in(name);
+    if (!std::getline(in, out.header)) return out;
+    std::string fields = out.header;
+    const auto tag = fields.find("//Cribler:");
+    if (tag != std::string::npos) fields = fields.substr(tag + 10);
+    out.sievedTo = std::stoll(fields.substr(0, fields.find(':')));
+    int64_t k, n;
+    while (in >> k >> n) {
+        out.ks.push_back(k);
+        out.ns.push_back(n);
+    }
+    return out;
+}
+
+inline void setFixedK(const FixedKFamily& f) {
+    FixedKEngine::install();
+    params.mode = f.mode;
+    params.typeIndex = SieveCatalogue::indexOf(f.mode);
+    params.base = f.base;
+    params.fixedValue = static_cast<int32_t>(f.k);
+    params.kIsProduct = !f.kFactors.empty();
+    params.kFactors = f.kFactors;
+    if (params.kIsProduct) params.fixedValue = 1;
+    params.rangeMin = f.nmin;
+    params.rangeMax = f.nmax;
+    params.chainLength = 1;
+    params.sievedTo = 1;
+}
+
+template <typename Adjust>
+FixedKFile runNewHere(const FixedKFamily& f, int64_t upTo, Adjust adjust) {
+    SieveRunTestHarness::resetRecords();
+    setFixedK(f);
+    options.stopValue = upTo;
+    adjust();
+    SieveRun::start(true);
+    return readFixedK("out.txt");
+}
+
+inline FixedKFile runNew(const FixedKFamily& f, int64_t upTo) {
+    RunPlace place;
+    return runNewHere(f, upTo, [] {});
+}
+
+// A file sieved to sievedTo holding the candidates ns, continued to upTo.
+inline FixedKFile runContinued(const FixedKFamily& f, int64_t sievedTo, const std::vector<int64_t>& ns,
+                               int64_t upTo) {
+    RunPlace place;
+    SieveRunTestHarness::resetRecords();
+    FixedKEngine::install();
+    {
+        std::ofstream file("in.txt");
+        if (!f.kFactors.empty()) {
+            file << "ABC ";
+            for (uint64_t factor : f.kFactors) file << factor << "*";
+            file << "2^$b" << ((f.mode & Mode::PlusE) ? "+" : "-") << "1 //Cribler:";
+        }
+        file << sievedTo << ":X:1:" << f.base << ":" << f.mode << "\n";
+        for (int64_t n : ns) file << (f.kFactors.empty() ? f.k : 1) << " " << n << "\n";
+    }
+    if (!SieveFile::read("in.txt")) {
+        ADD_FAILURE() << "could not read the continued file";
+        return {};
+    }
+    options.stopValue = upTo;
+    options.newFile = false;
+    SieveRun::start(false);
+    return readFixedK("out.txt");
+}
+
+inline std::string describe(const FixedKFamily& f) {
+    std::ostringstream text;
+    text << "mode 0x" << std::hex << f.mode << std::dec << " base " << f.base << " k " << f.k;
+    for (uint64_t factor : f.kFactors) text << "*" << factor;
+    text << " n " << f.nmin << ".." << f.nmax;
+    return text.str();
+}
+
+}  // namespace FixedKHarness

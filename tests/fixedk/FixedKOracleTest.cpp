@@ -1,0 +1,110 @@
+// Whole fixed-k runs judged by the GMP oracle: the sieve start, the fixed-n
+// driver with the fixed-k routines (or the fixed-k driver it hands the plain
+// base-2 forms to) and the file writer run in this process; the file read
+// back must hold exactly the n that the oracle keeps for every odd prime up
+// to the header's sieved-to value.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fixedk/FixedKHarness.h"
+
+namespace {
+
+using namespace FixedKHarness;
+
+constexpr SieveMode Plus = 0x101, Minus = 0x102, PowerPlus = 0x8001, PowerMinus = 0x8002;
+constexpr SieveMode Primorial = Mode::Primorial, OddN = Mode::OddNOnly;
+
+struct Case {
+    FixedKFamily family;
+    int64_t upTo;
+};
+
+void expectOracle(const Case& c) {
+    const FixedKFile file = runNew(c.family, c.upTo);
+    ASSERT_GE(file.sievedTo, c.upTo - 1) << describe(c.family);
+    const std::vector<int64_t> expected =
+        FamilyOracle::survivors(c.family, static_cast<uint64_t>(file.sievedTo));
+    ASSERT_FALSE(expected.empty()) << describe(c.family);
+    EXPECT_EQ(file.ns, expected) << describe(c.family) << " sieved to " << file.sievedTo;
+}
+
+TEST(FixedKOracleTest, EveryTypeAndBaseShortAndLongRanges) {
+    const std::vector<Case> cases = {
+        // k.2^n+-1: the fixed-k driver (both phases), short and long ranges,
+        // n from 0, 3 dividing k (both parities), k of 2^30 and more.
+        {{Plus, 2, 3, {}, 1, 2500}, 30000},
+        {{Minus, 2, 3, {}, 0, 2999}, 30000},
+        {{Plus, 2, 5, {}, 0, 8000}, 50000},
+        {{Minus, 2, 1, {}, 0, 500}, 20000},
+        {{Minus, 2, 7, {}, 1000, 9000}, 40000},
+        {{Plus, 2, 1234567891, {}, 100, 6000}, 40000},
+        {{Minus, 2, 2147483647, {}, 0, 4000}, 40000},
+        // k.b^n+-1 in other bases (k even for odd bases), one near 255,255.
+        {{Plus, 3, 2, {}, 0, 2500}, 30000},
+        {{Minus, 3, 28, {}, 100, 5000}, 30000},
+        {{Plus, 6, 1, {}, 0, 4000}, 30000},
+        {{Minus, 6, 5, {}, 1, 200}, 30000},
+        {{Plus, 10, 7, {}, 0, 3500}, 30000},
+        {{Minus, 10, 3, {}, 10, 600}, 30000},
+        {{Plus, 255251, 2, {}, 1, 1000}, 30000},
+        {{Minus, 255255, 4, {}, 1, 4000}, 30000},
+        // b^n+-k in bases 2, 3, 6, 10 and beyond the inverse table.
+        {{PowerPlus, 2, 3, {}, 1, 2000}, 30000},
+        {{PowerMinus, 2, 7, {}, 3, 6000}, 30000},
+        {{PowerMinus, 2, 1000001, {}, 20, 5000}, 30000},
+        {{PowerPlus, 3, 2, {}, 0, 3000}, 30000},
+        {{PowerMinus, 3, 4, {}, 2, 4000}, 30000},
+        {{PowerPlus, 6, 1, {}, 0, 2000}, 30000},
+        {{PowerMinus, 10, 9, {}, 1, 3500}, 30000},
+        {{PowerPlus, 300007, 4, {}, 1, 1500}, 30000},
+        // k#.2^n+-1 and product k, short and long ranges.
+        {{Plus | Primorial, 2, 13, {}, 0, 2000}, 30000},
+        {{Minus | Primorial, 2, 31, {}, 1, 6000}, 30000},
+        {{Plus | Primorial, 2, 1, {3, 5, 7}, 0, 2500}, 30000},
+        {{Minus | Primorial, 2, 1, {11, 1000003, 65537}, 5, 5000}, 30000},
+        // The Fermat-divisor variant: odd n only (stride 2).
+        {{Plus | OddN, 2, 3, {}, 1, 7001}, 30000},
+        {{Plus | OddN, 2, 9, {}, 2, 2000}, 30000},
+    };
+    for (const Case& c : cases) expectOracle(c);
+}
+
+TEST(FixedKOracleTest, TinyRangesKeepTheNumbersThatArePrime) {
+    // Numbers that reach the primes: the run ends at the root of the largest
+    // number, and the survivors are exactly the n whose number is prime.
+    // The last two stop below the root: the long-range tiny routine.
+    const std::vector<Case> cases = {
+        {{Plus, 2, 3, {}, 0, 40}, 1000000000000},
+        {{Minus, 2, 3, {}, 0, 40}, 1000000000000},
+        {{Plus, 2, 15, {}, 1, 35}, 1000000000000},
+        {{Minus, 6, 1, {}, 1, 16}, 1000000000000},
+        {{Plus, 10, 3, {}, 0, 12}, 1000000000000},
+        {{PowerPlus, 2, 3, {}, 0, 44}, 1000000000000},
+        {{PowerMinus, 2, 5, {}, 0, 44}, 1000000000000},
+        {{PowerMinus, 3, 2, {}, 0, 28}, 1000000000000},
+        {{Plus | Primorial, 2, 5, {}, 0, 40}, 1000000000000},
+        {{Minus | Primorial, 2, 1, {3, 5}, 0, 40}, 1000000000000},
+        {{Minus, 2, 3, {}, 0, 4000}, 300000},
+        {{PowerPlus, 2, 9, {}, 0, 5000}, 300000},
+    };
+    for (const auto& [f, upTo] : cases) {
+        const FixedKFile file = runNew(f, upTo);
+        ASSERT_GT(file.sievedTo, 0) << describe(f);
+        EXPECT_EQ(file.ns, FamilyOracle::survivors(f, static_cast<uint64_t>(file.sievedTo)))
+            << describe(f) << " sieved to " << file.sievedTo;
+        if (f.nmax > 100) continue;
+        // The root limit leaves the prime numbers and those without an odd
+        // prime factor (2 is never applied).
+        std::vector<int64_t> primes;
+        for (int64_t n = f.nmin; n <= f.nmax; ++n) {
+            mpz_class x = abs(FamilyOracle::number(f, n)), odd = x;
+            while (odd != 0 && mpz_even_p(odd.get_mpz_t())) odd /= 2;
+            if (odd == 1 || mpz_probab_prime_p(x.get_mpz_t(), 30) != 0) primes.push_back(n);
+        }
+        EXPECT_EQ(file.ns, primes) << describe(f);
+    }
+}
+
+}  // namespace
