@@ -25,35 +25,17 @@ SearchShape SearchShape::make(uint32_t N, uint32_t offset, uint32_t g, double ra
 }
 
 bool GiantTable::reserve(uint32_t giants) {
-    uint32_t slots = 16;
-    while (slots < 2 * uint64_t{giants}) slots *= 2;
     try {
         presence_.assign(PresenceWords, 0);
-        keys_.assign(slots, Empty);
-        index_.assign(slots, 0);
         values_.assign(giants + 4, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    slotMask_ = slots - 1;
     return true;
 }
 
-void GiantTable::insert(uint64_t value, uint32_t j) {
-    presence_[(value >> 5) & PresenceMask] |= uint32_t{1} << (value & 31);
-    uint32_t slot = slotOf(value);
-    while (keys_[slot] != Empty) slot = (slot + 1) & slotMask_;
-    keys_[slot] = value;
-    index_[slot] = j;
-}
-
 void GiantTable::clear(const uint64_t* values, uint32_t count) {
-    for (uint32_t j = 0; j < count; ++j) {
-        const uint64_t value = values[j];
-        presence_[(value >> 5) & PresenceMask] = 0;
-        for (uint32_t slot = slotOf(value); keys_[slot] != Empty; slot = (slot + 1) & slotMask_)
-            keys_[slot] = Empty;
-    }
+    for (uint32_t j = 0; j < count; ++j) presence_[(values[j] >> 5) & PresenceMask] = 0;
 }
 
 }  // namespace FixedK

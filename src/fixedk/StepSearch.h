@@ -3,7 +3,7 @@
 // c*b^(nmin + i) = t (mod p).  Writing i = offset + s*g + j*m (m a multiple of
 // g), that is y_s = T_j with the baby values y_s = c*b^(offset + s*g) and the
 // giant values T_j = t*b^-(nmin + j*m).  The few giant values go into a
-// presence filter of 2^17 bits backed by a small open-addressed table; the
+// presence filter of 2^20 bits, scanned on the rare hit; the
 // many baby values, whose step is a doubling for base 2, only test the filter,
 // so almost every baby step costs one doubling and one load.  Both walks run
 // four independent chains, so their modular products overlap.
@@ -54,32 +54,26 @@ public:
     bool reserve(uint32_t giants);
 
     bool present(uint64_t y) const { return (presence_[(y >> 5) & PresenceMask] >> (y & 31)) & 1u; }
-    void insert(uint64_t value, uint32_t j);
-    // Calls found(j) for every j whose giant value equals y.
+    void insert(uint64_t value) {
+        presence_[(value >> 5) & PresenceMask] |= uint32_t{1} << (value & 31);
+    }
+    // Calls found(j) for every j < count whose giant value equals y: a plain
+    // scan, as a filter hit is rare (about giants / 2^20 of the look-ups).
     template <typename Found>
-    void forEach(uint64_t y, Found found) const {
-        for (uint32_t slot = slotOf(y);; slot = (slot + 1) & slotMask_) {
-            const uint64_t key = keys_[slot];
-            if (key == Empty) return;
-            if (key == y) found(index_[slot]);
-        }
+    void forEach(uint64_t y, uint32_t count, Found found) const {
+        const uint64_t* T = values_.data();
+        for (uint32_t j = 0; j < count; ++j)
+            if (T[j] == y) found(j);
     }
     // Empties what the inserts of values[0..count) filled.
     void clear(const uint64_t* values, uint32_t count);
     uint64_t* values() { return values_.data(); }
 
 private:
-    static constexpr uint32_t PresenceWords = 4096;
+    static constexpr uint32_t PresenceWords = 32768;
     static constexpr uint64_t PresenceMask = PresenceWords - 1;
-    static constexpr uint64_t Empty = ~uint64_t{0};
-    uint32_t slotOf(uint64_t y) const {
-        return static_cast<uint32_t>((y * 0x9E3779B97F4A7C15ull) >> 32) & slotMask_;
-    }
     std::vector<uint32_t> presence_;
-    std::vector<uint64_t> keys_;
-    std::vector<uint32_t> index_;
     std::vector<uint64_t> values_;
-    uint32_t slotMask_ = 0;
 };
 
 // Runs the search of one prime; hit(position) for every position found
@@ -104,38 +98,40 @@ void search(const SearchPlan& plan, const SearchShape& shape, GiantTable& table,
         }
         for (; j < giants; ++j) T[j] = mod.mul(T[j - 4], step4);
     }
-    for (uint32_t j = 0; j < giants; ++j) table.insert(T[j], j);
+    for (uint32_t j = 0; j < giants; ++j) table.insert(T[j]);
 
-    // Baby values: four chains over quarters of the baby range.
+    // Baby values: four chains over quarters of the baby range, each in its
+    // own register so that their steps overlap.
     const uint32_t quarter = shape.babies / 4;
     const uint64_t p = mod.p;
-    uint64_t y[4];
-    uint64_t quarterStep;  // b^(g*quarter)
-    if (plan.doubling) {
-        quarterStep = mod.to(mod.pow2(quarter));
-    } else {
-        quarterStep = mod.pow(plan.babyStep, quarter);
-    }
-    y[0] = plan.babyStart;
-    for (int c = 1; c < 4; ++c) y[c] = mod.mul(y[c - 1], quarterStep);
+    const uint64_t quarterStep =
+        plan.doubling ? mod.to(mod.pow2(quarter)) : mod.pow(plan.babyStep, quarter);
+    uint64_t y0 = plan.babyStart;
+    uint64_t y1 = mod.mul(y0, quarterStep);
+    uint64_t y2 = mod.mul(y1, quarterStep);
+    uint64_t y3 = mod.mul(y2, quarterStep);
     auto check = [&](uint64_t value, uint32_t s) {
-        if (!table.present(value)) return;
         const uint32_t i = shape.offset + s * shape.g;
-        table.forEach(value, [&](uint32_t j) { hit(uint64_t{i} + uint64_t{j} * shape.m); });
+        table.forEach(value, giants, [&](uint32_t j) { hit(uint64_t{i} + uint64_t{j} * shape.m); });
     };
-    if (plan.doubling) {
-        for (uint32_t s = 0; s < quarter; ++s) {
-            for (int c = 0; c < 4; ++c) {
-                check(y[c], s + c * quarter);
-                y[c] = Montgomery::twice(y[c], p);
-            }
+    for (uint32_t s = 0; s < quarter; ++s) {
+        const bool any = table.present(y0) | table.present(y1) | table.present(y2) | table.present(y3);
+        if (any) [[unlikely]] {
+            if (table.present(y0)) check(y0, s);
+            if (table.present(y1)) check(y1, s + quarter);
+            if (table.present(y2)) check(y2, s + 2 * quarter);
+            if (table.present(y3)) check(y3, s + 3 * quarter);
         }
-    } else {
-        for (uint32_t s = 0; s < quarter; ++s) {
-            for (int c = 0; c < 4; ++c) {
-                check(y[c], s + c * quarter);
-                y[c] = mod.mul(y[c], plan.babyStep);
-            }
+        if (plan.doubling) {
+            y0 = Montgomery::twice(y0, p);
+            y1 = Montgomery::twice(y1, p);
+            y2 = Montgomery::twice(y2, p);
+            y3 = Montgomery::twice(y3, p);
+        } else {
+            y0 = mod.mul(y0, plan.babyStep);
+            y1 = mod.mul(y1, plan.babyStep);
+            y2 = mod.mul(y2, plan.babyStep);
+            y3 = mod.mul(y3, plan.babyStep);
         }
     }
     table.clear(T, giants);
