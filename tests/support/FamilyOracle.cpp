@@ -222,6 +222,7 @@ bool plusSign(const FixedKFamily& family) { return (family.mode & Mode::PlusE) !
 uint64_t reduced(const mpz_class& x, uint64_t p) { return mpz_fdiv_ui(x.get_mpz_t(), p); }
 
 uint64_t mulMod(uint64_t a, uint64_t b, uint64_t p) {
+    if (p >> 32 == 0) return a * b % p;
     return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % p);
 }
 
