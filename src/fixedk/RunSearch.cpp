@@ -9,7 +9,7 @@ namespace FixedK {
 bool RunSearch::prepare(const Family& f, const Stride& stride, double ratio) {
     family = f;
     shape = SearchShape::make(f.N, stride.offset, stride.g, ratio);
-    if (table.reserve(shape.giants)) return true;
+    if (table.reserve(shape.giants, shape.babies)) return true;
     ShowStatus("#mNot enough memory for the tables of the fixed k sieve.");
     return false;
 }

@@ -35,9 +35,9 @@ struct RunSearch {
 };
 
 // The giant step costs about this many baby steps: a Montgomery product and
-// an insertion against a doubling and a load (base 2, stride 1; 8 ran fastest
-// for 3.2^n-1 with 900,001 n near p = 10^9, against 4 and 16), or against a
-// Montgomery product and a load.
-inline double giantCost(const Family& f, uint32_t g) { return f.base == 2 && g == 1 ? 8.0 : 1.5; }
+// an insertion against a doubling and a gathered load (base 2, stride 1; 16
+// ran fastest for 3.2^n-1 with 900,001 n near p = 10^9, against 8 and 24), or
+// against a Montgomery product and a load.
+inline double giantCost(const Family& f, uint32_t g) { return f.base == 2 && g == 1 ? 16.0 : 1.5; }
 
 }  // namespace FixedK

@@ -14,7 +14,7 @@ SearchShape SearchShape::make(uint32_t N, uint32_t offset, uint32_t g, double ra
     // Cost per prime: m/g baby steps and N/m giant steps of `ratio` baby
     // steps each, least at m = sqrt(ratio*g*N).
     const double best = std::sqrt(ratio * g * static_cast<double>(N));
-    const uint64_t unit = 4 * uint64_t{g};
+    const uint64_t unit = 8 * uint64_t{g};
     uint64_t m = (static_cast<uint64_t>(best) + unit - 1) / unit * unit;
     if (m == 0) m = unit;
     shape.m = static_cast<uint32_t>(m);
@@ -24,10 +24,11 @@ SearchShape SearchShape::make(uint32_t N, uint32_t offset, uint32_t g, double ra
     return shape;
 }
 
-bool GiantTable::reserve(uint32_t giants) {
+bool GiantTable::reserve(uint32_t giants, uint32_t babies) {
     try {
         presence_.assign(PresenceWords, 0);
         values_.assign(giants + 4, 0);
+        hits_.assign(babies, BabyHit{});
     } catch (const std::bad_alloc&) {
         return false;
     }

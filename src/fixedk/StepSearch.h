@@ -6,7 +6,7 @@
 // presence filter of 2^20 bits, scanned on the rare hit; the
 // many baby values, whose step is a doubling for base 2, only test the filter,
 // so almost every baby step costs one doubling and one load.  Both walks run
-// four independent chains, so their modular products overlap.
+// several independent chains, so their modular products overlap.
 //
 // All values stay in Montgomery form (the map is a bijection, so equal forms
 // mean equal residues), and every product is exact: this holds for any odd
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fixedk/BabyWalk.h"
 #include "kernel/Montgomery.h"
 
 namespace FixedK {
@@ -32,13 +33,13 @@ struct SearchPlan {
 };
 
 // The sizes of a run's searches: the stride, its offset, the baby range m
-// (a multiple of 4g) and the giant count.  The positions offset + g*u for
+// (a multiple of 8g) and the giant count.  The positions offset + g*u for
 // u < babies + giants*babies cover [0, N).
 struct SearchShape {
     uint32_t offset = 0;
     uint32_t g = 1;
-    uint32_t m = 4;        // baby range in positions
-    uint32_t babies = 4;   // m / g
+    uint32_t m = 8;        // baby range in positions
+    uint32_t babies = 8;   // m / g
     uint32_t giants = 1;
     uint32_t N = 0;
 
@@ -51,9 +52,11 @@ struct SearchShape {
 class GiantTable {
 public:
     // false when the memory is not there.
-    bool reserve(uint32_t giants);
+    bool reserve(uint32_t giants, uint32_t babies);
 
     bool present(uint64_t y) const { return (presence_[(y >> 5) & PresenceMask] >> (y & 31)) & 1u; }
+    const uint32_t* presence() const { return presence_.data(); }
+    BabyHit* hits() { return hits_.data(); }
     void insert(uint64_t value) {
         presence_[(value >> 5) & PresenceMask] |= uint32_t{1} << (value & 31);
     }
@@ -71,9 +74,10 @@ public:
 
 private:
     static constexpr uint32_t PresenceWords = 32768;
-    static constexpr uint64_t PresenceMask = PresenceWords - 1;
+    static constexpr uint64_t PresenceMask = PresenceWordMask;
     std::vector<uint32_t> presence_;
     std::vector<uint64_t> values_;
+    std::vector<BabyHit> hits_;
 };
 
 // Runs the search of one prime; hit(position) for every position found
@@ -100,39 +104,33 @@ void search(const SearchPlan& plan, const SearchShape& shape, GiantTable& table,
     }
     for (uint32_t j = 0; j < giants; ++j) table.insert(T[j]);
 
-    // Baby values: four chains over quarters of the baby range, each in its
-    // own register so that their steps overlap.
-    const uint32_t quarter = shape.babies / 4;
-    const uint64_t p = mod.p;
-    const uint64_t quarterStep =
-        plan.doubling ? mod.to(mod.pow2(quarter)) : mod.pow(plan.babyStep, quarter);
-    uint64_t y0 = plan.babyStart;
-    uint64_t y1 = mod.mul(y0, quarterStep);
-    uint64_t y2 = mod.mul(y1, quarterStep);
-    uint64_t y3 = mod.mul(y2, quarterStep);
-    auto check = [&](uint64_t value, uint32_t s) {
-        const uint32_t i = shape.offset + s * shape.g;
-        table.forEach(value, giants, [&](uint32_t j) { hit(uint64_t{i} + uint64_t{j} * shape.m); });
-    };
-    for (uint32_t s = 0; s < quarter; ++s) {
-        const bool any = table.present(y0) | table.present(y1) | table.present(y2) | table.present(y3);
-        if (any) [[unlikely]] {
-            if (table.present(y0)) check(y0, s);
-            if (table.present(y1)) check(y1, s + quarter);
-            if (table.present(y2)) check(y2, s + 2 * quarter);
-            if (table.present(y3)) check(y3, s + 3 * quarter);
+    // Baby values: eight chains over eighths of the baby range, walked by the
+    // processor's walk (doublings) or here (products); the hits come back in
+    // the same order either way.
+    const uint32_t steps = shape.babies / 8;
+    const uint64_t stepOver =
+        plan.doubling ? mod.to(mod.pow2(steps)) : mod.pow(plan.babyStep, steps);
+    uint64_t y[8];
+    y[0] = plan.babyStart;
+    for (int c = 1; c < 8; ++c) y[c] = mod.mul(y[c - 1], stepOver);
+    BabyHit* hits = table.hits();
+    size_t count = 0;
+    if (plan.doubling) {
+        count = babyWalk()(table.presence(), y, steps, mod.p, hits);
+    } else {
+        for (uint32_t s = 0; s < steps; ++s) {
+            bool any = false;
+            for (int c = 0; c < 8; ++c) any |= table.present(y[c]);
+            if (any) [[unlikely]] {
+                for (uint32_t c = 0; c < 8; ++c)
+                    if (table.present(y[c])) hits[count++] = {c * steps + s, y[c]};
+            }
+            for (int c = 0; c < 8; ++c) y[c] = mod.mul(y[c], plan.babyStep);
         }
-        if (plan.doubling) {
-            y0 = Montgomery::twice(y0, p);
-            y1 = Montgomery::twice(y1, p);
-            y2 = Montgomery::twice(y2, p);
-            y3 = Montgomery::twice(y3, p);
-        } else {
-            y0 = mod.mul(y0, plan.babyStep);
-            y1 = mod.mul(y1, plan.babyStep);
-            y2 = mod.mul(y2, plan.babyStep);
-            y3 = mod.mul(y3, plan.babyStep);
-        }
+    }
+    for (size_t h = 0; h < count; ++h) {
+        const uint64_t i = shape.offset + uint64_t{hits[h].s} * shape.g;
+        table.forEach(hits[h].y, giants, [&](uint32_t j) { hit(i + uint64_t{j} * shape.m); });
     }
     table.clear(T, giants);
 }

@@ -1,0 +1,65 @@
+// Every baby walk the processor runs gives the hits of the portable walk, in
+// the same order, and whole runs on each path give the oracle's survivors.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "fixedk/BabyWalk.h"
+#include "fixedk/FixedKHarness.h"
+#include "kernel/Montgomery.h"
+
+namespace {
+
+using namespace FixedKHarness;
+
+std::vector<FixedK::WalkPath> runnablePaths() {
+    std::vector<FixedK::WalkPath> paths = {FixedK::WalkPath::Portable};
+    if (FixedK::useWalkPath(FixedK::WalkPath::Avx512)) paths.push_back(FixedK::WalkPath::Avx512);
+    FixedK::useWalkPath(FixedK::WalkPath::Best);
+    return paths;
+}
+
+TEST(BabyWalkTest, EveryPathFindsThePortableHits) {
+    std::mt19937_64 random(11);
+    std::vector<uint32_t> presence(FixedK::PresenceWordMask + 1);
+    for (uint64_t p : {uint64_t{7}, uint64_t{1000003}, uint64_t{4294967311}, (uint64_t{1} << 62) + 135}) {
+        for (uint32_t& word : presence) word = static_cast<uint32_t>(random() & random() & random());
+        uint64_t starts[8];
+        for (uint64_t& start : starts) start = random() % p;
+        const uint32_t steps = 300;
+        std::vector<FixedK::BabyHit> expected(8 * steps), found(8 * steps);
+        const size_t count = FixedK::babyWalkPortable(presence.data(), starts, steps, p, expected.data());
+        ASSERT_GT(count, 0u) << p;
+        // The portable walk itself: each hit is the chain's value after s doublings.
+        for (size_t h = 0; h < count; ++h) {
+            const uint32_t chain = expected[h].s / steps, s = expected[h].s % steps;
+            const uint64_t value = static_cast<uint64_t>(
+                static_cast<unsigned __int128>(starts[chain]) * Montgomery::Modulus(p).pow2(s) % p);
+            EXPECT_EQ(expected[h].y, value) << p;
+        }
+        for (FixedK::WalkPath path : runnablePaths()) {
+            ASSERT_TRUE(FixedK::useWalkPath(path));
+            const size_t n = FixedK::babyWalk()(presence.data(), starts, steps, p, found.data());
+            ASSERT_EQ(n, count) << p;
+            for (size_t h = 0; h < n; ++h) {
+                EXPECT_EQ(found[h].s, expected[h].s);
+                EXPECT_EQ(found[h].y, expected[h].y);
+            }
+        }
+        FixedK::useWalkPath(FixedK::WalkPath::Best);
+    }
+}
+
+TEST(BabyWalkTest, WholeRunsOnEveryPathMatchTheOracle) {
+    const FixedKFamily family{0x102, 2, 3, {}, 1000, 30000};
+    for (FixedK::WalkPath path : runnablePaths()) {
+        ASSERT_TRUE(FixedK::useWalkPath(path));
+        const FixedKFile file = runNew(family, 40000);
+        EXPECT_EQ(file.ns, FamilyOracle::survivors(family, static_cast<uint64_t>(file.sievedTo)))
+            << static_cast<int>(path);
+    }
+    FixedK::useWalkPath(FixedK::WalkPath::Best);
+}
+
+}  // namespace
