@@ -2,7 +2,6 @@
 #include "fixedk/BabyWalk.h"
 
 #include "kernel/ModKernel.h"
-#include "kernel/Montgomery.h"
 
 namespace FixedK {
 namespace {
@@ -14,7 +13,7 @@ inline bool present(const uint32_t* presence, uint64_t y) {
 }  // namespace
 
 size_t babyWalkPortable(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
-                        BabyHit* hits) {
+                        uint32_t base, BabyHit* hits) {
     uint64_t y[8];
     for (int c = 0; c < 8; ++c) y[c] = starts[c];
     size_t count = 0;
@@ -25,7 +24,14 @@ size_t babyWalkPortable(const uint32_t* presence, const uint64_t* starts, uint32
             for (int c = 0; c < 8; ++c)
                 if (present(presence, y[c])) hits[count++] = {c * steps + s, y[c]};
         }
-        for (int c = 0; c < 8; ++c) y[c] = Montgomery::twice(y[c], p);
+        for (int c = 0; c < 8; ++c) {
+            uint64_t sum = y[c];
+            for (uint32_t a = 1; a < base; ++a) {
+                sum += y[c];  // both below p < 2^63
+                if (sum >= p) sum -= p;
+            }
+            y[c] = sum;
+        }
     }
     return count;
 }

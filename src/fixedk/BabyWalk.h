@@ -1,4 +1,5 @@
-// The baby steps of base 2 with stride 1: eight chains of doublings modulo p,
+// The baby steps of a small base b (2 to 8) with stride 1: eight chains of
+// multiplications by b modulo p, each made of b - 1 modular additions, and
 // each value looked up in the giant table's presence filter.  The walk only
 // collects the filter's hits (rare, about giants / 2^20 of the steps, plus the
 // true matches), so that the processor-specific walks stay small: the
@@ -20,15 +21,18 @@ struct BabyHit {
     uint64_t y;  // the baby value (Montgomery form)
 };
 
-// starts: the eight chains' first values; steps: the doublings per chain.
-// Writes the hits to hits (room for 8*steps) and returns how many.
+inline constexpr uint32_t LargestWalkBase = 8;
+
+// starts: the eight chains' first values; steps: the steps per chain; base:
+// the multiplier of a step.  Writes the hits to hits (room for 8*steps) and
+// returns how many.
 using BabyWalk = size_t (*)(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
-                            BabyHit* hits);
+                            uint32_t base, BabyHit* hits);
 
 size_t babyWalkPortable(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
-                        BabyHit* hits);
+                        uint32_t base, BabyHit* hits);
 size_t babyWalkAvx512(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
-                      BabyHit* hits);
+                      uint32_t base, BabyHit* hits);
 
 enum class WalkPath : uint8_t { Best = 0, Portable = 1, Avx512 = 2 };
 // The walk the searches use: the best one the processor runs, unless a test

@@ -1,6 +1,6 @@
 // The walk on AVX-512: the eight chains in the lanes of one register.  A
-// doubling is an addition and an unsigned minimum with the value less p (which
-// wraps to a huge number when the doubled value is below p); the eight filter
+// modular addition is an addition and an unsigned minimum with the sum less p
+// (which wraps to a huge number when the sum is below p); the eight filter
 // words come in one gather, and one test gives the mask of hits.
 // GCC 12 takes the intrinsics' undefined start values for uninitialised ones.
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -12,7 +12,7 @@
 namespace FixedK {
 
 size_t babyWalkAvx512(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
-                      BabyHit* hits) {
+                      uint32_t base, BabyHit* hits) {
     __m512i y = _mm512_loadu_si512(starts);
     const __m512i modulus = _mm512_set1_epi64(static_cast<long long>(p));
     const __m512i wordMask = _mm512_set1_epi64(static_cast<long long>(PresenceWordMask));
@@ -30,8 +30,12 @@ size_t babyWalkAvx512(const uint32_t* presence, const uint64_t* starts, uint32_t
             for (uint32_t c = 0; c < 8; ++c)
                 if ((found >> c) & 1) hits[count++] = {c * steps + s, lanes[c]};
         }
-        const __m512i doubled = _mm512_add_epi64(y, y);
-        y = _mm512_min_epu64(doubled, _mm512_sub_epi64(doubled, modulus));
+        __m512i product = y;
+        for (uint32_t a = 1; a < base; ++a) {
+            const __m512i sum = _mm512_add_epi64(product, y);
+            product = _mm512_min_epu64(sum, _mm512_sub_epi64(sum, modulus));
+        }
+        y = product;
     }
     return count;
 }

@@ -36,6 +36,21 @@ int64_t wrappedK(const Family& f) {
     return static_cast<int64_t>(value);
 }
 
+// c*b^n = t needs t*c to be a square modulo p for even n (b^n is one) and
+// t*c*b for odd n; the parities that remain are those of the stride's class.
+// A symbol of 0 means p shares a factor with k, t or b: no number then.
+bool parityTestPasses(const Family& f, const SearchShape& shape, uint64_t c, uint64_t t, uint64_t p) {
+    const auto q = static_cast<int64_t>(p);
+    const int jt = Jacobi(static_cast<int64_t>(t), q) * Jacobi(static_cast<int64_t>(c), q);
+    if (jt == 0) return false;
+    const int jb = Jacobi(static_cast<int64_t>(f.base % p), q);
+    if (jb == 0) return false;
+    const bool oneParity = shape.g % 2 == 0;
+    const bool firstOdd = ((f.nmin + shape.offset) & 1) != 0;
+    const bool even = !oneParity || !firstOdd, odd = !oneParity || firstOdd;
+    return (even && jt == 1) || (odd && jt * jb == 1);
+}
+
 bool residueTestPasses(const Family& f, uint64_t K, uint64_t p) {
     const int jacobiK = Jacobi(static_cast<int64_t>(K), static_cast<int64_t>(p));
     if (jacobiK == 0) return false;
@@ -102,6 +117,7 @@ bool Family::plan(uint64_t p, const SearchShape& shape, SearchPlan& out) const {
         if (residueTest && p > 3 && !residueTestPasses(*this, c, p)) return false;
         t = plus ? p - 1 : 1;
     }
+    if (!residueTest && !parityTestPasses(*this, shape, c, t, p)) return false;
     if (base == 2) {
         uint64_t h[2];
         const uint64_t moduli[2] = {p, p};
@@ -110,7 +126,7 @@ bool Family::plan(uint64_t p, const SearchShape& shape, SearchPlan& out) const {
         out.giantStart = mod.mul(mod.to(t), mod.to(h[0]));
         out.giantStep = mod.to(h[1]);
         out.babyStart = mod.to(Montgomery::mulModDiv(c, mod.pow2(shape.offset), p));
-        out.doubling = shape.g == 1;
+        out.walkBase = shape.g == 1 ? 2 : 0;
         out.babyStep = mod.to(mod.pow2(shape.g));
         return true;
     }
@@ -129,8 +145,14 @@ bool Family::plan(uint64_t p, const SearchShape& shape, SearchPlan& out) const {
     out.giantStep = mod.pow(inverseM, shape.m);
     out.babyStep = mod.pow(bM, shape.g);
     out.babyStart = mod.mul(mod.to(c), mod.pow(bM, shape.offset));
-    out.doubling = false;
+    out.walkBase = shape.g == 1 && base <= LargestWalkBase ? base : 0;
     return true;
+}
+
+bool Family::dividesAtZero(uint64_t p) const {
+    const uint64_t one = 1 % p;
+    const uint64_t c = powerPlusK ? static_cast<uint64_t>(k) % p : kResidue(Montgomery::Modulus(p));
+    return (plus ? (c + one) % p : (c + p - one) % p) == 0;
 }
 
 int64_t Family::exactly(int64_t n) const {

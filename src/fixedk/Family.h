@@ -25,7 +25,9 @@ struct Family {
     uint32_t N = 0;
     // The quadratic-residue test of base 2 (k*2^n+-1 forms): skip p unless
     // (s*K | p) = 1; s = 0 means both parities remain: (t*K | p) = 1 or
-    // (t'*K | p) = 1 with t = -+2, t' = -+1.
+    // (t'*K | p) = 1 with t = -+2, t' = -+1.  Without it (other bases, b^n+-k,
+    // the short ranges) the same argument runs on the parities of the
+    // stride's class: (t*c | p) = 1 for even n, (t*c*b | p) = 1 for odd n.
     bool residueTest = false;
     int32_t s = 0;
     // b^-1 mod p of a general base comes from the inverse table when it was
@@ -39,6 +41,8 @@ struct Family {
     uint64_t kResidue(const Montgomery::Modulus& mod) const;
     // The plan of prime p for the shape; false when p is skipped.
     bool plan(uint64_t p, const SearchShape& shape, SearchPlan& out) const;
+    // Whether p divides the number of n = 0 (k +- 1, or 1 +- k).
+    bool dividesAtZero(uint64_t p) const;
     // The exact number of n, wrapping (tiny mode: only where it fits), made
     // positive for b^n - k.
     int64_t exactly(int64_t n) const;

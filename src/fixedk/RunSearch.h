@@ -26,8 +26,13 @@ struct RunSearch {
     // Searches prime p and strikes what it finds; false when p was skipped.
     bool apply(PrimeStrikes& strikes) {
         SearchPlan plan;
-        if (!family.plan(static_cast<uint64_t>(strikes.p), shape, plan)) return false;
-        search(plan, shape, table, [&](uint64_t position) { strikes.strike(position); });
+        if (family.plan(static_cast<uint64_t>(strikes.p), shape, plan)) {
+            search(plan, shape, table, [&](uint64_t position) { strikes.strike(position); });
+        } else {
+            // A prime of the base divides no number but that of n = 0.
+            if (family.nmin != 0 || family.base % strikes.p != 0) return false;
+            if (family.dividesAtZero(static_cast<uint64_t>(strikes.p))) strikes.strike(0);
+        }
         if (tiny && strikes.tinyCount != 0)
             strikes.keepPrimeNumbers([this](int64_t n) { return family.exactly(n); });
         return true;
@@ -36,8 +41,12 @@ struct RunSearch {
 
 // The giant step costs about this many baby steps: a Montgomery product and
 // an insertion against a doubling and a gathered load (base 2, stride 1; 16
-// ran fastest for 3.2^n-1 with 900,001 n near p = 10^9, against 8 and 24), or
-// against a Montgomery product and a load.
-inline double giantCost(const Family& f, uint32_t g) { return f.base == 2 && g == 1 ? 16.0 : 1.5; }
+// ran fastest for 3.2^n-1 with 900,001 n near p = 10^9, against 8 and 24),
+// against b - 1 modular additions and that load (small bases), or against a
+// Montgomery product and a load.
+inline double giantCost(const Family& f, uint32_t g) {
+    if (g != 1 || f.base > LargestWalkBase) return 1.5;
+    return 16.0 / (f.base - 1);
+}
 
 }  // namespace FixedK

@@ -4,8 +4,9 @@
 // g), that is y_s = T_j with the baby values y_s = c*b^(offset + s*g) and the
 // giant values T_j = t*b^-(nmin + j*m).  The few giant values go into a
 // presence filter of 2^20 bits, scanned on the rare hit; the
-// many baby values, whose step is a doubling for base 2, only test the filter,
-// so almost every baby step costs one doubling and one load.  Both walks run
+// many baby values, whose step is a few modular additions for a small base,
+// only test the filter, so almost every baby step costs a doubling (base 2)
+// and one load.  Both walks run
 // several independent chains, so their modular products overlap.
 //
 // All values stay in Montgomery form (the map is a bijection, so equal forms
@@ -26,8 +27,8 @@ namespace FixedK {
 struct SearchPlan {
     Montgomery::Modulus mod;
     uint64_t babyStart = 0;   // c*b^offset
-    uint64_t babyStep = 0;    // b^g (not used when doubling)
-    bool doubling = false;    // the baby step is a doubling (base 2, g = 1)
+    uint64_t babyStep = 0;    // b^g
+    uint32_t walkBase = 0;    // b when g = 1 and b <= LargestWalkBase: the walk's additions
     uint64_t giantStart = 0;  // t*b^-nmin
     uint64_t giantStep = 0;   // b^-m
 };
@@ -105,18 +106,17 @@ void search(const SearchPlan& plan, const SearchShape& shape, GiantTable& table,
     for (uint32_t j = 0; j < giants; ++j) table.insert(T[j]);
 
     // Baby values: eight chains over eighths of the baby range, walked by the
-    // processor's walk (doublings) or here (products); the hits come back in
-    // the same order either way.
+    // processor's walk (small bases) or here (products); the hits come back
+    // in the same order either way.
     const uint32_t steps = shape.babies / 8;
-    const uint64_t stepOver =
-        plan.doubling ? mod.to(mod.pow2(steps)) : mod.pow(plan.babyStep, steps);
+    const uint64_t stepOver = mod.pow(plan.babyStep, steps);
     uint64_t y[8];
     y[0] = plan.babyStart;
     for (int c = 1; c < 8; ++c) y[c] = mod.mul(y[c - 1], stepOver);
     BabyHit* hits = table.hits();
     size_t count = 0;
-    if (plan.doubling) {
-        count = babyWalk()(table.presence(), y, steps, mod.p, hits);
+    if (plan.walkBase != 0) {
+        count = babyWalk()(table.presence(), y, steps, mod.p, plan.walkBase, hits);
     } else {
         for (uint32_t s = 0; s < steps; ++s) {
             bool any = false;

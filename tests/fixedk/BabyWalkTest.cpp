@@ -24,23 +24,27 @@ TEST(BabyWalkTest, EveryPathFindsThePortableHits) {
     std::mt19937_64 random(11);
     std::vector<uint32_t> presence(FixedK::PresenceWordMask + 1);
     for (uint64_t p : {uint64_t{7}, uint64_t{1000003}, uint64_t{4294967311}, (uint64_t{1} << 62) + 135}) {
+      for (uint32_t base = 2; base <= FixedK::LargestWalkBase; ++base) {
+        if (p % base == 0) continue;  // no prime of the search divides its base
         for (uint32_t& word : presence) word = static_cast<uint32_t>(random() & random() & random());
+        presence[0] |= 0x55;  // the values of p = 7 all lie in word 0
         uint64_t starts[8];
         for (uint64_t& start : starts) start = random() % p;
         const uint32_t steps = 300;
         std::vector<FixedK::BabyHit> expected(8 * steps), found(8 * steps);
-        const size_t count = FixedK::babyWalkPortable(presence.data(), starts, steps, p, expected.data());
+        const size_t count = FixedK::babyWalkPortable(presence.data(), starts, steps, p, base, expected.data());
         ASSERT_GT(count, 0u) << p;
-        // The portable walk itself: each hit is the chain's value after s doublings.
+        // The portable walk itself: each hit is the chain's value times base^s.
+        const Montgomery::Modulus mod(p);
         for (size_t h = 0; h < count; ++h) {
             const uint32_t chain = expected[h].s / steps, s = expected[h].s % steps;
             const uint64_t value = static_cast<uint64_t>(
-                static_cast<unsigned __int128>(starts[chain]) * Montgomery::Modulus(p).pow2(s) % p);
+                static_cast<unsigned __int128>(starts[chain]) * mod.powPlain(base, s) % p);
             EXPECT_EQ(expected[h].y, value) << p;
         }
         for (FixedK::WalkPath path : runnablePaths()) {
             ASSERT_TRUE(FixedK::useWalkPath(path));
-            const size_t n = FixedK::babyWalk()(presence.data(), starts, steps, p, found.data());
+            const size_t n = FixedK::babyWalk()(presence.data(), starts, steps, p, base, found.data());
             ASSERT_EQ(n, count) << p;
             for (size_t h = 0; h < n; ++h) {
                 EXPECT_EQ(found[h].s, expected[h].s);
@@ -48,16 +52,20 @@ TEST(BabyWalkTest, EveryPathFindsThePortableHits) {
             }
         }
         FixedK::useWalkPath(FixedK::WalkPath::Best);
+      }
     }
 }
 
 TEST(BabyWalkTest, WholeRunsOnEveryPathMatchTheOracle) {
-    const FixedKFamily family{0x102, 2, 3, {}, 1000, 30000};
-    for (FixedK::WalkPath path : runnablePaths()) {
-        ASSERT_TRUE(FixedK::useWalkPath(path));
-        const FixedKFile file = runNew(family, 40000);
-        EXPECT_EQ(file.ns, FamilyOracle::survivors(family, static_cast<uint64_t>(file.sievedTo)))
-            << static_cast<int>(path);
+    for (const FixedKFamily& family : {FixedKFamily{0x102, 2, 3, {}, 1000, 30000},
+                                       FixedKFamily{0x101, 3, 2, {}, 1000, 20000},
+                                       FixedKFamily{0x8002, 7, 6, {}, 1000, 20000}}) {
+        for (FixedK::WalkPath path : runnablePaths()) {
+            ASSERT_TRUE(FixedK::useWalkPath(path));
+            const FixedKFile file = runNew(family, 40000);
+            EXPECT_EQ(file.ns, FamilyOracle::survivors(family, static_cast<uint64_t>(file.sievedTo)))
+                << describe(family) << " path " << static_cast<int>(path);
+        }
     }
     FixedK::useWalkPath(FixedK::WalkPath::Best);
 }

@@ -46,6 +46,7 @@ TEST(FixedKOracleTest, EveryTypeAndBaseShortAndLongRanges) {
         {{Minus, 3, 28, {}, 100, 5000}, 30000},
         {{Plus, 6, 1, {}, 0, 4000}, 30000},
         {{Minus, 6, 5, {}, 1, 200}, 30000},
+        {{Plus, 6, 8, {}, 0, 2000}, 30000},  // 3 divides 6 and 8.6^0+1
         {{Plus, 10, 7, {}, 0, 3500}, 30000},
         {{Minus, 10, 3, {}, 10, 600}, 30000},
         {{Plus, 255251, 2, {}, 1, 1000}, 30000},
@@ -57,6 +58,7 @@ TEST(FixedKOracleTest, EveryTypeAndBaseShortAndLongRanges) {
         {{PowerPlus, 3, 2, {}, 0, 3000}, 30000},
         {{PowerMinus, 3, 4, {}, 2, 4000}, 30000},
         {{PowerPlus, 6, 1, {}, 0, 2000}, 30000},
+        {{PowerMinus, 10, 6, {}, 0, 2000}, 30000},  // 5 divides 10 and 10^0-6
         {{PowerMinus, 10, 9, {}, 1, 3500}, 30000},
         {{PowerPlus, 300007, 4, {}, 1, 1500}, 30000},
         // k#.2^n+-1 and product k, short and long ranges.
