@@ -1,7 +1,6 @@
 // Residues per second of the kernel's powers of 2^-1 (n = 66,666, moduli
 // near 10^12, near 2^50 and, for the many-modulus form, near 10^9) on every
-// processor path, the single-modulus form beside them, and
-// mulMod throughput.
+// processor path, mulMod throughput and the primorial residues.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -37,15 +36,6 @@ void setRate(benchmark::State& state, size_t perIteration) {
     state.counters["residues/s"] = benchmark::Counter(static_cast<double>(perIteration) * state.iterations(),
                                                       benchmark::Counter::kIsRate);
 }
-
-void InvPow2Single(benchmark::State& state) {
-    std::vector<uint64_t> p = modulesFrom(startOf(state.range(0)));
-    uint32_t mask = (1u << (31 - __builtin_clz(Exponent))) >> 1;
-    for (auto _ : state)
-        for (uint64_t q : p) benchmark::DoNotOptimize(ModKernel::invPow2(Exponent, mask, q));
-    setRate(state, Count);
-}
-BENCHMARK(InvPow2Single)->Arg(0)->Arg(1);
 
 // Arguments: size class, path (0 portable, 1 AVX2, 2 AVX-512, 3 AVX-512 IFMA).
 void InvPow2Many(benchmark::State& state) {

@@ -89,17 +89,7 @@ uint64_t Family::kResidue(const Montgomery::Modulus& mod) const {
         for (uint64_t factor : FactorProducts) x = Montgomery::mulModDiv(x, factor % p, p);
         return x;
     }
-    if (kIsPrimorial) {
-        // Horner over the 48-bit limbs, top first: a Montgomery product with
-        // 2^48 in Montgomery form leaves a*2^48 in plain form.
-        const uint64_t shift = mod.to(uint64_t{1} << 48);
-        uint64_t a = 0;
-        for (auto limb = PrimorialLimbs.rbegin(); limb != PrimorialLimbs.rend(); ++limb) {
-            a = mod.mul(a, shift) + (*limb >= p ? *limb % p : *limb);
-            if (a >= p) a -= p;
-        }
-        return a;
-    }
+    if (kIsPrimorial) return ModKernel::primorialMod(p);
     return static_cast<uint64_t>(k) % p;
 }
 

@@ -16,10 +16,8 @@
 // thread.  The single-prime entry points that read or write BaseInverse keep
 // the calling convention of the run (one sieving thread).
 //
-// SmallPrimeSquare, the bound above which moduli may be composite, is
-// published by the prime generator (kernel/PrimeSource.h).  The kernel takes
-// the base, the exponent and the mode word as arguments and reads no sieve
-// record.
+// The kernel takes the base, the exponent and the mode word as arguments and
+// reads no sieve record.
 #pragma once
 
 #include <cstddef>
@@ -73,17 +71,9 @@ void useRounding(bool down);
 uint64_t mulMod(int64_t a, int64_t b, uint64_t p);
 // A*base^e mod p; 0 when p divides the base.
 uint64_t mulPowBase(uint32_t base, uint32_t e, uint64_t A, uint64_t p);
-// a^-1 mod p, or 0 when none is found.  Euclid below SmallPrimeSquare, where
-// every modulus is prime; a Fermat power with its check at and above it.
-uint64_t inverseMod(uint64_t a, uint64_t p);
-// 2^-e mod p.  mask is the highest set bit of e shifted right once; the
-// exponent alone decides the result.
-uint64_t invPow2(uint32_t e, uint32_t mask, uint64_t p);
 // 2^-e mod p[i] for count moduli through the chosen path (the best one the
 // processor runs until setUp or usePath says otherwise).  Pure.
 void invPow2Many(const uint64_t* p, uint64_t* out, size_t count, uint32_t e);
-// K*2^e mod p, p below 2^32.
-uint32_t pow2Times(uint32_t K, uint32_t e, uint64_t p);
 // N mod p, N the number in PrimorialLimbs.
 uint64_t primorialMod(uint64_t p);
 // Fills PrimorialLimbs, PrimorialFactors and PrimorialLog with the primorial

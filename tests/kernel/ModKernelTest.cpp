@@ -109,16 +109,6 @@ TEST_F(ModKernelTest, MulModIsTheExactProduct) {
     }
 }
 
-TEST_F(ModKernelTest, InversePowersOfTwoAgreeWithGmp) {
-    std::vector<uint64_t> primes = testPrimes(uint64_t{1} << 62);
-    for (uint32_t n : exponents) {
-        for (uint64_t p : primes) {
-            uint32_t mask = n == 1 ? 0 : (1u << (31 - __builtin_clz(n))) >> 1;
-            ASSERT_EQ(ModKernel::invPow2(n, mask, p), powMod(2, -static_cast<int64_t>(n), p)) << n << " " << p;
-        }
-    }
-}
-
 // Every processor path against GMP, through the kernel's batches and the
 // residue routines' blocks: mixed sizes (the portable lockstep), and runs of
 // similar size as the generator hands them out, starting where the lanes
@@ -188,46 +178,6 @@ TEST_F(ModKernelTest, BasePowersTimesAFactor) {
     }
     // p dividing b gives 0.
     for (uint64_t p : {3u, 5u, 7u, 11u, 13u, 17u}) EXPECT_EQ(ModKernel::mulPowBase(255255, 5, 7, p), 0u);
-}
-
-TEST_F(ModKernelTest, InverseModOnEveryMethod) {
-    std::mt19937_64 rng(3);
-    for (uint64_t p : testPrimes(uint64_t{1} << 62)) {
-        for (int i = 0; i < 20; ++i) {
-            uint64_t a = 1 + rng() % (p - 1);
-            if (i == 0) a = 1;
-            if (i == 1) a = p - 1;
-            ASSERT_EQ(ModKernel::inverseMod(a, p), powMod(a, -1, p)) << a << " " << p;
-        }
-    }
-    // Above SmallPrimeSquare a composite modulus gives 0 or a true inverse.
-    uint64_t composite = 109883ULL * 109891ULL;
-    ASSERT_GE(composite, SmallPrimeSquare);
-    for (uint64_t a : {2u, 3u, 12345u}) {
-        uint64_t r = ModKernel::inverseMod(a, composite);
-        if (r != 0) {
-            EXPECT_EQ(mulModRef(r, a, composite), 1u);
-        }
-    }
-    EXPECT_EQ(ModKernel::inverseMod(109883, composite), 0u);
-}
-
-TEST_F(ModKernelTest, SpecialExponentsAndModuli) {
-    for (uint64_t p : {uint64_t{3}, uint64_t{1000003}, (uint64_t{1} << 61) - 1})
-        EXPECT_EQ(ModKernel::invPow2(1, 0, p), (p + 1) / 2);
-    for (uint32_t n = 1; n < 8; ++n) EXPECT_EQ(ModKernel::invPow2(n, 0, 3), n % 2 == 0 ? 1u : 2u);
-    // 2^31 = 1 (mod 2^31 - 1).
-    EXPECT_EQ(ModKernel::invPow2(31, 1u << 3, 2147483647), 1u);
-}
-
-TEST_F(ModKernelTest, Pow2TimesBelowTwoToThe32) {
-    std::mt19937_64 rng(4);
-    for (uint64_t p : testPrimes(uint64_t{1} << 32)) {
-        for (int i = 0; i < 20; ++i) {
-            uint32_t K = static_cast<uint32_t>(rng()), e = 1 + static_cast<uint32_t>(rng() % 100000);
-            ASSERT_EQ(ModKernel::pow2Times(K, e, p), mulModRef(K, powMod(2, e, p), p)) << K << " " << e << " " << p;
-        }
-    }
 }
 
 // n# with the adjustments of the mode word, by GMP.
