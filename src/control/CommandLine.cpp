@@ -59,9 +59,9 @@ double decimalAfter(std::string_view argument, std::size_t index) {
 }
 
 void parseBitmapSize(std::string_view argument, ProgramOptions& settings) {
-    constexpr int64_t standard = 400000000;
+    constexpr int64_t standard = StandardBitmapThreshold;
     constexpr double bitsPerMegabyte = 8388608.0;
-    constexpr double largest = 4068474880.0;  // 485 MB
+    constexpr auto largest = static_cast<double>(LargestBitmapThreshold);
     const double megabytes = decimalAfter(argument, 3);
     const double bits = std::floor(megabytes * bitsPerMegabyte);
     // A size below one bit would leave no room for any candidate at all.

@@ -1,29 +1,71 @@
 // Reading and writing Cribler.ini.  Each line is matched as a key (up to the
-// first '=' or blank), an '=' with optional blanks around it, and a value made
-// of letters, digits, commas and full stops only; anything else on the line is
-// ignored, so a value is cut at its first other character.  Unknown keys are
-// skipped and a later line overrides an earlier one.
+// first '=' or blank), an '=' with optional blanks around it, and a value.
+// The value of InputFileName is the rest of the line without the blanks
+// around it, so any file name the program wrote comes back whole; every
+// other value is made of letters, digits, commas and full stops only and is
+// cut at its first other character.  Unknown keys are skipped and a later
+// line overrides an earlier one.  Numbers get the bounds their options have.
 #include "control/ConfigFile.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/TextChecks.h"
 
 namespace ConfigFile {
 namespace {
-void apply(ProgramOptions& settings, const std::string& key, const char* value) {
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isValueCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ',' ||
+           c == '.';
+}
+
+// "key = value": false when the line has no key, no '=' or no value.
+bool split(std::string_view line, std::string_view& key, std::string_view& value) {
+    const std::size_t keyEnd = line.find_first_of("= ");
+    if (keyEnd == 0 || keyEnd == std::string_view::npos) return false;
+    key = line.substr(0, keyEnd);
+    std::size_t i = keyEnd;
+    while (i < line.size() && isBlank(line[i])) ++i;
+    if (i == line.size() || line[i] != '=') return false;
+    ++i;
+    while (i < line.size() && isBlank(line[i])) ++i;
+    std::size_t end = i;
+    if (key == "InputFileName") {
+        end = line.size();
+        while (end > i && isBlank(line[end - 1])) --end;
+    } else {
+        while (end < line.size() && isValueCharacter(line[end])) ++end;
+    }
+    value = line.substr(i, end - i);
+    return !value.empty();
+}
+
+// A threshold of 0, beyond 485 MB or without digits is the standard one, as
+// for the -ob option.
+int64_t bitmapThresholdOf(std::string_view value) {
+    const auto bits = TextChecks::leadingNumber<int64_t>(value);
+    return bits < 1 || bits > LargestBitmapThreshold ? StandardBitmapThreshold : bits;
+}
+
+uint32_t minutesOf(int64_t minutes) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(minutes, MinimumMinutesBetweenWrites, INT32_MAX));
+}
+
+void apply(ProgramOptions& settings, std::string_view key, std::string_view value) {
     const int32_t number = TextChecks::leadingNumber<int32_t>(value);
     if (key == "WorkerThreadPriorityLowest") {
         settings.WorkerThreadPriorityLowest = number != 0;
     } else if (key == "BitmapThreshold") {
-        settings.BitmapThreshold = TextChecks::leadingNumber<int64_t>(value);
+        settings.BitmapThreshold = bitmapThresholdOf(value);
     } else if (key == "IterationsBetweenWrites") {
-        settings.MinutesBetweenWrites = 3u * static_cast<uint32_t>(number);
+        settings.MinutesBetweenWrites = minutesOf(3 * int64_t{number});
     } else if (key == "MinutesBetweenWrites") {
-        settings.MinutesBetweenWrites = number < 10 ? 10u : static_cast<uint32_t>(number);
+        settings.MinutesBetweenWrites = minutesOf(number);
     } else if (key == "DSM_TwoSaveFiles") {
         settings.DSM_TwoSaveFiles = number == 1;
     } else if (key == "DSM_AlwaysSave") {
@@ -47,12 +89,10 @@ void load(ProgramOptions& settings) {
     std::FILE* file = std::fopen(FileName, "r");
     if (file == nullptr) return;
     char line[1024];
-    char key[1024];
-    char value[1024];
     while (std::fgets(line, sizeof line, file) != nullptr) {
         line[std::strcspn(line, "\n")] = '\0';
-        if (std::sscanf(line, "%1023[^= ] = %1023[a-zA-Z0-9,.]", key, value) == 2)
-            apply(settings, key, value);
+        std::string_view key, value;
+        if (split(line, key, value)) apply(settings, key, value);
     }
     std::fclose(file);
 }

@@ -24,10 +24,18 @@ enum class ServiceKind : int32_t { None, Duplicate, Merge, Split };
 // Texts typed by the user hold at most this many characters.
 inline constexpr std::size_t MaxTextLength = 1024;
 
+// The bitmap of a new sieve: 400,000,000 bits (47.7 MB) unless set, at most
+// 485 MB.  A setting of 0, beyond the largest or unreadable means the standard.
+inline constexpr int64_t StandardBitmapThreshold = 400000000;
+inline constexpr int64_t LargestBitmapThreshold = 4068474880;
+
+// Periodic saves come at least this many minutes apart.
+inline constexpr uint32_t MinimumMinutesBetweenWrites = 10;
+
 struct ProgramOptions {
     // Settings kept in Cribler.ini.
     bool WorkerThreadPriorityLowest = true;
-    int64_t BitmapThreshold = 400000000;
+    int64_t BitmapThreshold = StandardBitmapThreshold;
     uint32_t MinutesBetweenWrites = 30;
     bool TwoSaveFiles = false;
     bool twoSaveFilesSeen = false;

@@ -66,3 +66,7 @@ inline constexpr bool isChain(SieveMode mode) {
     const SieveMode code = modeCode(mode);
     return code == 0x2A || code == 0x15 || code == 0x3F;
 }
+// Their length lies between 3 and this: a longer chain is beyond any tester,
+// and would multiply the classes struck per prime without bound.
+inline constexpr int32_t MinChainLength = 3;
+inline constexpr int32_t MaxChainLength = 100;

@@ -39,26 +39,55 @@ namespace {
 
 // ---- Reading -------------------------------------------------------------
 
-enum class LineKind { Other, Candidate, Bad };
+enum class LineKind { Other, Blank, Candidate, Bad };
+
+// The bounds of the two columns, which the header decides.
+struct ColumnLimits {
+    bool fixedK = false;
+    int64_t largestValue = 0;  // of the varying variable
+    int32_t smallestFixed = 0;
+};
+
+// The varying value must fit the stores, which keep bit 63 as the removed
+// mark; b^n+2k-1 doubles it, so there it stays at or below 2^62.  The fixed
+// column is an exponent or a multiplier: never negative, and the file's n of
+// the chain types is one above the n the sieve uses.  n + 1 must fit too, for
+// the writer and for the exponent of LP and LM.
+ColumnLimits limitsOf(SieveMode mode, uint32_t base) {
+    ColumnLimits limits;
+    limits.fixedK = SieveCatalogue::isFixedK(mode);
+    limits.largestValue =
+        (mode & Mode::Progression) ? int64_t{1} << 62 : static_cast<int64_t>(EmptyKey - 1);
+    limits.smallestFixed = SieveFile::shiftsExponent(mode, base) ? 1 : 0;
+    return limits;
+}
+
+bool isBlank(const char* line) {
+    for (; *line != '\0'; ++line)
+        if (*line != ' ' && (*line < '\t' || *line > '\r')) return false;
+    return true;
+}
 
 // A candidate line gives the value of the varying variable and the fixed
-// column; fixed-k files carry k first and n second.  The value must fit the
-// stores, which keep bit 63 as the removed mark.
-LineKind candidateOf(const char* line, bool fixedK, int64_t& value, int32_t& fixed) {
+// column; fixed-k files carry k first and n second.
+LineKind candidateOf(const char* line, const ColumnLimits& limits, int64_t& value, int32_t& fixed) {
     int fields = 0;
     int64_t first = 0;
     int32_t second = 0;
     const SieveLines::Scan scan = SieveLines::scanCandidate(line, fields, first, second);
-    if (fields < 2) return LineKind::Other;
+    if (fields < 2) return isBlank(line) ? LineKind::Blank : LineKind::Other;
     if (scan == SieveLines::Scan::OutOfRange) return LineKind::Bad;
-    if (fixedK) {
-        fixed = static_cast<int32_t>(static_cast<uint32_t>(first));
+    if (limits.fixedK) {
+        // The writer puts k in a 32-bit column.
+        if (first < INT32_MIN || first > INT32_MAX) return LineKind::Bad;
+        fixed = static_cast<int32_t>(first);
         value = second;
     } else {
         value = first;
         fixed = second;
     }
-    if (value < 0 || static_cast<uint64_t>(value) >= EmptyKey) return LineKind::Bad;
+    if (value < 0 || value > limits.largestValue) return LineKind::Bad;
+    if (fixed < limits.smallestFixed || fixed == INT32_MAX) return LineKind::Bad;
     return LineKind::Candidate;
 }
 
@@ -105,9 +134,23 @@ bool readHeader(const char* line, bool& announced) {
             params.kIsProduct = true;
             if (!readFactors(std::string(line, marker))) return rejectHeader();
         }
+        // Every sieve needs a base of 2 or more, and a chain 3 to 100
+        // members; other values would send the engines into meaningless or
+        // endless arithmetic.
+        if (header.base < 2) {
+            ShowStatusF("The first line gives the base %d, but a base must be at least 2!",
+                        header.base);
+            return false;
+        }
+        const auto mode = static_cast<SieveMode>(header.mode);
+        if (isChain(mode) && (header.chainLength < MinChainLength || header.chainLength > MaxChainLength)) {
+            ShowStatusF("The first line gives the chain length %d, but it must lie between %d and %d!",
+                        header.chainLength, MinChainLength, MaxChainLength);
+            return false;
+        }
         params.chainLength = header.chainLength;
         params.base = static_cast<uint32_t>(header.base);
-        params.mode = static_cast<SieveMode>(header.mode);
+        params.mode = mode;
         firstField = header.firstField;
     }
     params.varLetter = SieveCatalogue::varLetterOf(params.mode);
@@ -131,7 +174,7 @@ bool countCandidates(LineReader& file, FirstPass& pass) {
     while (char* line = file.next()) {
         int64_t value = 0;
         int32_t fixed = 0;
-        switch (candidateOf(line, SieveCatalogue::isFixedK(params.mode), value, fixed)) {
+        switch (candidateOf(line, limitsOf(params.mode, params.base), value, fixed)) {
         case LineKind::Bad:
             return rejectNumber(line);
         case LineKind::Candidate:
@@ -139,6 +182,13 @@ bool countCandidates(LineReader& file, FirstPass& pass) {
                 ShowStatusF("The numbers in the file are not strictly increasing : I saw %" PRId64
                             " followed by %" PRId64 "!",
                             previous, value);
+                return false;
+            }
+            // One n (or k) for the whole file: the writer has only one.
+            if (rangeSet && fixed != params.fixedValue) {
+                ShowStatusF("The line '%.60s' does not have the %c of the lines before it (%d)!",
+                            line, SieveCatalogue::isFixedK(params.mode) ? 'k' : 'n',
+                            params.fixedValue);
                 return false;
             }
             if (!rangeSet) params.rangeMin = value;
@@ -154,6 +204,8 @@ bool countCandidates(LineReader& file, FirstPass& pass) {
         case LineKind::Other:
             if (!rangeSet && !readHeader(line, announced)) return false;
             break;
+        case LineKind::Blank:
+            break;
         }
     }
     return true;
@@ -165,14 +217,15 @@ bool fillStore(LineReader& file, uint32_t count) {
     uint32_t added = 0;
     int64_t previous = -1;
     bool intact = true;
-    const bool fixedK = SieveCatalogue::isFixedK(params.mode);
+    const ColumnLimits limits = limitsOf(params.mode, params.base);
+    const int32_t firstFixed = params.fixedValue;
     while (char* line = file.next()) {
         int64_t value = 0;
         int32_t fixed = 0;
-        const LineKind kind = candidateOf(line, fixedK, value, fixed);
-        if (kind == LineKind::Other) continue;
+        const LineKind kind = candidateOf(line, limits, value, fixed);
+        if (kind == LineKind::Other || kind == LineKind::Blank) continue;
         intact = kind == LineKind::Candidate && added < count && value > previous &&
-                 value >= params.rangeMin && value <= params.rangeMax;
+                 value >= params.rangeMin && value <= params.rangeMax && fixed == firstFixed;
         if (!intact) break;
         CandidateStore::add(value);
         params.fixedValue = fixed;

@@ -81,15 +81,11 @@ bool buildNewBitmap(uint32_t bits) {
     return true;
 }
 
-// The numbers of a chain longer than this are beyond any tester, and a longer
-// chain would multiply the classes struck per prime without bound.
-constexpr int32_t MaxChainLength = 100;
-
 // A chain of fewer than three members strikes nothing; one of more than
 // MaxChainLength would spin for ever in the strike routine.
 bool chainLengthAccepted() {
     if (!isChain(params.mode)) return true;
-    if (params.chainLength >= 3 && params.chainLength <= MaxChainLength) return true;
+    if (params.chainLength >= MinChainLength && params.chainLength <= MaxChainLength) return true;
     ShowStatus("#mThe chain length must lie between 3 and 100.");
     return false;
 }

@@ -187,6 +187,7 @@ struct ReadCase {
     const char* text;
     bool ok;
     const char* message;  // a line the reader must print
+    int64_t sievedTo = -1;  // when not -1, the sieved-to value read
 };
 
 const ReadCase readCases[] = {
@@ -212,6 +213,42 @@ const ReadCase readCases[] = {
     {"ExponentTooLarge", "1000:P:1:2:1\n5 4294967296\n", false,
      "The line '5 4294967296' holds a number out of range!"},
     {"GarbageBetweenLines", "1000:P:1:2:1\n3 100\nfoo bar\n\n5 100\n", true, "3"},
+    // One n (or k) per file: a second one is refused, naming its line.
+    {"SecondN", "1000:P:1:2:1\n3 1000\n5 1001\n", false,
+     "The line '5 1001' does not have the n of the lines before it (1000)!"},
+    {"SecondNLater", "1000:P:1:2:1\n3 1000\n5 1000\n7 999\n9 1000\n", false,
+     "The line '7 999' does not have the n of the lines before it (1000)!"},
+    {"SecondK", "1000:P:1:2:257\n3 100\n5 101\n", false,
+     "The line '5 101' does not have the k of the lines before it (3)!"},
+    // Blank lines are skipped wherever they stand; the header keeps its value.
+    {"BlankAfterHeader", "1000:P:1:2:1\n\n3 100\n5 100\n", true, "5", 1000},
+    {"BlanksBeforeHeader", "\n \t\n1000:P:1:2:1\n \n3 100\n", true, "3", 1000},
+    {"CrlfBlank", "1000:P:1:2:1\r\n\r\n3 100\r\n", true, "3", 1000},
+    // Headers and columns whose arithmetic would leave the sieve's range.
+    {"BaseZero", "1000:P:1:0:1\n3 100\n", false,
+     "The first line gives the base 0, but a base must be at least 2!"},
+    {"BaseOne", "1000:P:1:1:1\n3 100\n", false,
+     "The first line gives the base 1, but a base must be at least 2!"},
+    {"BaseNegative", "1000:P:1:-7:1\n3 100\n", false,
+     "The first line gives the base -7, but a base must be at least 2!"},
+    {"ChainTooLong", "1000:1:2147483647:2:21\n3 100\n", false,
+     "The first line gives the chain length 2147483647, but it must lie between 3 and 100!"},
+    {"ChainTooShort", "1000:1:-1:2:21\n3 100\n", false,
+     "The first line gives the chain length -1, but it must lie between 3 and 100!"},
+    {"NAtTheLimit", "1000:P:1:2:1\n3 2147483647\n", false,
+     "The line '3 2147483647' holds a number out of range!"},
+    {"NNegative", "1000:P:1:2:1\n3 -2147483648\n", false,
+     "The line '3 -2147483648' holds a number out of range!"},
+    {"ShiftedNZero", "1000:Y:1:2:29\n3 0\n", false, "The line '3 0' holds a number out of range!"},
+    {"ShiftedNOne", "1000:Y:1:2:29\n3 1\n", true, "3"},
+    {"FixedKBeyond32Bits", "1000:P:1:2:257\n4294967299 100\n", false,
+     "The line '4294967299 100' holds a number out of range!"},
+    {"FixedKNegative", "1000:P:1:2:257\n-3 100\n", false,
+     "The line '-3 100' holds a number out of range!"},
+    {"ProgressionPast2To62", "1000:A:1:2:512\n4611686018427387905 100\n", false,
+     "The line '4611686018427387905 100' holds a number out of range!"},
+    {"ProgressionAt2To62", "1000:A:1:2:512\n4611686018427387904 100\n", true,
+     "4611686018427387904"},
 };
 
 class ReadCaseTest : public SieveFileTest, public testing::WithParamInterface<ReadCase> {};
@@ -222,6 +259,9 @@ TEST_P(ReadCaseTest, EndsWithTheRightMessage) {
     EXPECT_EQ(read("in.txt"), c.ok);
     EXPECT_NE(("\n" + printed).find(std::string("\n") + c.message + "\n"), std::string::npos)
         << printed;
+    if (c.sievedTo != -1) {
+        EXPECT_EQ(params.sievedTo, c.sievedTo);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadCaseTest, testing::ValuesIn(readCases),

@@ -70,13 +70,22 @@ TEST(SieveRunRefusalTest, ContinuedFileWithABadChainLengthIsRefused) {
     {
         std::ofstream file("in.txt");
         file << "1000:1:-3:2:42\n3 100\n9 100\n";
+        file.close();
+        std::ofstream good("good.txt");
+        good << "1000:1:3:2:42\n3 100\n9 100\n";
     }
-    ASSERT_TRUE(SieveFile::read("in.txt"));
+    // The reader refuses the file; a bad length that reaches the start all
+    // the same is refused there.
+    EXPECT_FALSE(SieveFile::read("in.txt"));
+    ASSERT_TRUE(SieveFile::read("good.txt"));
+    params.chainLength = -3;
     options.stopValue = 100000;
     SieveRun::start(false);
     EXPECT_EQ(runState.load(), RunState::Stop);
     EXPECT_FALSE(place.exists("out.txt"));
-    EXPECT_NE(place.console().find(ChainMessage), std::string::npos);
+    const std::string console = place.console();
+    EXPECT_NE(console.find("The first line gives the chain length -3"), std::string::npos);
+    EXPECT_NE(console.find(ChainMessage), std::string::npos);
 }
 
 TEST(SieveRunRefusalTest, FileSievedPastTheLimitIsSavedUnchanged) {
