@@ -113,6 +113,12 @@ std::string checkFixedKBase(SieveMode mode, uint32_t base) {
     return "The fixed k sieves requires the base to be <= 255255 at the moment.\n";
 }
 
+std::string checkBaseInRange(SieveMode, uint32_t base) {
+    if (base >= BaseMinimum && base <= BaseMaximum) return {};
+    return format("The base must lie between %u and %u - choose a different base.\n", BaseMinimum,
+                  BaseMaximum);
+}
+
 std::string checkRangeOrder(int64_t low, int64_t high) {
     if (high >= low) return {};
     return "High limit must be >= Low limit !\n";

@@ -61,9 +61,15 @@ std::string checkBaseForThree(SieveMode mode, uint32_t base);
 inline constexpr uint32_t FixedKBaseMaximum = 255255;
 std::string checkFixedKBase(SieveMode mode, uint32_t base);
 
+// Every word: a base of 0 or 1 makes every number k+-1, and the sieve file
+// keeps the base in a signed 32-bit field.
+inline constexpr uint32_t BaseMinimum = 2;
+inline constexpr uint32_t BaseMaximum = 2147483647;
+std::string checkBaseInRange(SieveMode mode, uint32_t base);
+
 using BaseRule = std::string (*)(SieveMode mode, uint32_t base);
-inline constexpr std::array<BaseRule, 4> BaseRules = {
-    checkBaseForFive, checkBaseForSeven, checkBaseForThree, checkFixedKBase};
+inline constexpr std::array<BaseRule, 5> BaseRules = {
+    checkBaseForFive, checkBaseForSeven, checkBaseForThree, checkFixedKBase, checkBaseInRange};
 
 // The range: "High limit must be >= Low limit !\n" when high < low.
 std::string checkRangeOrder(int64_t low, int64_t high);

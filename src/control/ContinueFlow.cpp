@@ -76,13 +76,13 @@ Step run() {
     NewSieveFlow::promptFileName("Sieving an old file ; Input file name = ", "Input file name = ",
                                  options.inputFile);
     NewSieveFlow::promptFileName("Output file name = ", "Output file name = ", options.outputFile);
-    if (!SieveFile::read(options.inputFile)) return Step::EndSieve;
+    if (!SieveFile::read(options.inputFile)) return Step::Refused;
     const int type = SieveCatalogue::indexOf(params.mode);
     if (type < 0) {
         // No routine could sieve a word that is not in the catalogue.
         std::printf("The type of sieve of this file is unknown (mode %d).\n",
                     static_cast<int32_t>(params.mode));
-        return Step::EndSieve;
+        return Step::Refused;
     }
     params.typeIndex = type;
     takeTypedValues();

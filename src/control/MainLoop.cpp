@@ -18,6 +18,7 @@
 #include "control/RunSetup.h"
 #include "control/TesterLaunch.h"
 #include "core/RunState.h"
+#include "core/RunValues.h"
 #include "core/Version.h"
 #include "services/ServicesMenu.h"
 
@@ -126,27 +127,34 @@ void callTester() {
     TesterLaunch::launch(options.outputFile, options.testerParameters);
 }
 
-// Set-up, run and after-run of one sieve.  True when the next run of an
-// auto-increment follows at once.
-bool sieveOnce() {
+enum class Outcome { NextRun, End, Refused };
+
+// Set-up, run and after-run of one sieve: the next run of an auto-increment
+// follows at once, or the sieve ends, or it was refused (its values, its file
+// or its start), which ends it too.
+Outcome sieveOnce() {
     if (!options.NextRun && !options.Unattended) {
         std::printf("Verify results ?");
         options.verify = Console::askYesNo(options.DefaultAnswers[0]);
     }
-    const Step setUp = options.newFile ? NewSieveFlow::run() : ContinueFlow::run();
-    if (setUp != Step::Go || RunSetup::prepare() != Step::Go) return false;
+    Step setUp = options.newFile ? NewSieveFlow::run() : ContinueFlow::run();
+    if (setUp == Step::Go) setUp = RunSetup::prepare();
+    if (setUp != Step::Go) return setUp == Step::Refused ? Outcome::Refused : Outcome::End;
+    runValues.startRefused = false;
     Priority::runSieve(startRun, options.newFile, options.WorkerThreadPriorityLowest);
+    // A start that wrote no output file has nothing to go on with or to test.
+    if (runValues.startRefused) return Outcome::Refused;
     if (runState != RunState::Interrupted && options.autoIncrement) {
         options.NextRun = true;
         options.newFile = true;
-        return true;
+        return Outcome::NextRun;
     }
     if (options.passToTester) callTester();
-    return false;
+    return Outcome::End;
 }
 }  // namespace
 
-void run() {
+int run() {
     // Unbuffered, so that a launched tester finds the rest of standard input.
     if (Console::input == stdin) std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::printf("\nCribler %s - Use Control-C to manually stop the current sieving.\n", VersionText);
@@ -159,12 +167,13 @@ void run() {
                         "your work.");
         if (runState == RunState::Interrupted) {
             const MenuChoice choice = mainMenu();
-            if (choice == MenuChoice::Exit) return;
+            if (choice == MenuChoice::Exit) return 0;
             if (choice == MenuChoice::Again) continue;
         }
-        if (sieveOnce()) continue;
+        const Outcome outcome = sieveOnce();
+        if (outcome == Outcome::NextRun) continue;
         // The end of the sieve.
-        if (options.Unattended) return;
+        if (options.Unattended) return outcome == Outcome::Refused ? 1 : 0;
         resetDefaults();
     }
 }

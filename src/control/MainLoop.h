@@ -13,7 +13,9 @@ inline void (*startRun)(bool newFile) = &SieveRun::start;
 
 // What a step of the set-up leads to: on towards the run, or the end of the
 // sieve (the main menu again, or, unattended, the end of the main loop).
-enum class Step { Go, EndSieve };
+// Refused is an end because a value or a file was refused: unattended, the
+// program then ends with status 1 so that scripts see the failure.
+enum class Step { Go, EndSieve, Refused };
 
 // What the main loop remembers from the first run of an auto-increment for the
 // runs that follow it.
@@ -24,7 +26,8 @@ struct Memory {
 };
 inline Memory memory;
 
-void run();
+// The exit status of the program: 1 when an unattended sieve was refused.
+int run();
 void resetDefaults();
 bool checkUnattended();
 }  // namespace MainLoop

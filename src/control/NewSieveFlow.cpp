@@ -67,7 +67,7 @@ Step askValues() {
     params.kFactors.clear();
     params.sievedTo = 1;
     const std::optional<int> type = chooseType();
-    if (!type) return Step::EndSieve;
+    if (!type) return Step::Refused;
     params.typeIndex = *type;
     params.base = options.primorialMode ? 2 : Console::promptBase();
     // The two questions are asked in this order.
@@ -104,7 +104,7 @@ Step checkPrimorialArgument() {
             std::printf("%s", refusal.c_str());
             if (ParameterRules::primorialAsideDrawn())
                 std::printf("%s", ParameterRules::PrimorialAside);
-            if (options.Unattended) return Step::EndSieve;
+            if (options.Unattended) return Step::Refused;
         } else {
             // Below 3 there is no prime to take the primorial of.
             if (options.Unattended) {
@@ -129,7 +129,7 @@ Step checkBase() {
             const std::string refusal = rule(params.mode, params.base);
             if (refusal.empty()) break;
             std::printf("%s", refusal.c_str());
-            if (options.Unattended) return Step::EndSieve;
+            if (options.Unattended) return Step::Refused;
             options.baseText.clear();
             params.base = Console::promptBase();
         }
@@ -216,7 +216,8 @@ Step run() {
     const Step values = options.NextRun ? takeNextValue() : askValues();
     if (values != Step::Go) return values;
     for (Step (*step)() : {checkPrimorialArgument, checkBase, takeRange}) {
-        if (step() != Step::Go) return Step::EndSieve;
+        const Step next = step();
+        if (next != Step::Go) return next;
     }
     takeChainLength();
     return Step::Go;

@@ -51,7 +51,7 @@ Step confirmPlan() {
         std::printf("You have indicated that %c should be incremented up to %d, but the starting "
                     "value of %d is less than this!\n",
                     var, static_cast<int32_t>(options.stopAt), params.fixedValue);
-        return Step::EndSieve;
+        return Step::Refused;
     }
     MainLoop::memory.baseOutputName = options.outputFile;
     const std::string& base = MainLoop::memory.baseOutputName;
@@ -94,8 +94,10 @@ void askFermatDivisor() {
 }  // namespace
 
 Step prepare() {
-    if (options.autoIncrement && !options.NextRun && confirmPlan() != Step::Go)
-        return Step::EndSieve;
+    if (options.autoIncrement && !options.NextRun) {
+        const Step plan = confirmPlan();
+        if (plan != Step::Go) return plan;
+    }
     if (options.autoIncrement)
         options.outputFile = makeNumberedName(params.fixedValue, MainLoop::memory.baseOutputName);
     if (options.stopKind != StopKind::Manual && !options.NextRun &&
@@ -105,7 +107,7 @@ Step prepare() {
     if (OutputFileCheck::handleExisting() != Step::Go) return Step::EndSieve;
     if (!OutputFileCheck::canWrite(options.outputFile)) {
         std::printf("The output file could not be opened.\n");
-        return Step::EndSieve;
+        return Step::Refused;
     }
     if (!options.NextRun && !options.Unattended) {
         std::printf("Are you ready to start sieving ?");

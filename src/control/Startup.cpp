@@ -2,8 +2,9 @@
 // handlers come first so that a Ctrl-C is never fatal, output is unbuffered so
 // that prompts without a newline show at once, and the configuration file is
 // read before the command line so that options override it.  Cribler.ini is
-// rewritten only when the main loop returns; every other ending (a service
-// run from the command line included) leaves it as it was.
+// rewritten only when the main loop returns, also when it returns the status 1
+// of a refused unattended sieve; every other ending (a service run from the
+// command line included) leaves it as it was.
 #include "control/Startup.h"
 
 #include <cstdio>
@@ -35,8 +36,8 @@ int main(int argc, char** argv) {
         std::printf(
             "\nThere is a new Option to use two save files.\n"
             "It is highly recommended that you use this option right now.\n");
-    MainLoop::run();
+    const int status = MainLoop::run();
     ConfigFile::save(options);
-    return 0;
+    return status;
 }
 }  // namespace Startup

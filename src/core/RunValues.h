@@ -1,6 +1,7 @@
 // Values of the current run, set by the sieve start and the driver (the
 // pacing also by the strike loops, which keep it) and read by the strike
-// routines, the strike loops and the file writer.
+// routines, the strike loops and the file writer; the main loop reads and
+// clears startRefused.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,10 @@ struct RunValues {
     // limit of the run); the first prime at or above it is handed back to the
     // driver, so no prime beyond the limit is ever applied.
     int64_t fetchLimit = INT64_MAX;
+    // The sieve start ended without a run and without an output file: the
+    // family or the store was refused, or a new range split into parts was
+    // stopped before every part was sieved.  The main loop clears it.
+    bool startRefused = false;
 };
 
 inline RunValues runValues;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdio>
 #include <string>
 
 #include "catalogue/SieveCatalogue.h"
@@ -28,6 +29,9 @@ constexpr const char* TempFile = "CRIBTEMP.TMP";
 // further than the others.
 constexpr int64_t WidePrimeLimit = (int64_t{1} << 59) - 1;
 constexpr int64_t NarrowPrimeLimit = (int64_t{1} << 47) - 1;
+// The largest prime limit: the strike loops of parity-restricted families
+// step by 2p in signed 64 bits, exact while p < 2^62.
+constexpr int64_t ExactPrimeLimit = (int64_t{1} << 62) - 1;
 // The parts of a range too large for one bitmap are each sieved up to here.
 constexpr int64_t PartsPrimeLimit = 1000000000;
 constexpr double BitsPerMegabyte = 8388608, BitsPerKilobyte = 8192;
@@ -100,9 +104,31 @@ bool exponentAccepted() {
     return false;
 }
 
+// A file without a header carries the base 0, with which every number is k+-1.
+bool baseAccepted() {
+    if (params.base >= 2) return true;
+    ShowStatus("#mThe base must be at least 2.");
+    return false;
+}
+
 void startNotAvailable() {
     ShowStatus("Sieving with k fixed is not available yet.");
     runState = RunState::Interrupted;
+    runValues.startRefused = true;
+}
+
+// The prime limit of a p target, never past the exact bound; lowering it is
+// said once per run.
+int64_t targetPrimeLimit() {
+    if (options.stopValue <= ExactPrimeLimit) return options.stopValue;
+    ShowStatusF("#mThe prime limit is lowered to %" PRId64 ", the largest prime this program sieves with exactly.",
+                ExactPrimeLimit);
+    return ExactPrimeLimit;
+}
+
+void refuseStart() {
+    runState = RunState::Stop;
+    runValues.startRefused = true;
 }
 
 }  // namespace
@@ -110,8 +136,8 @@ void startNotAvailable() {
 void start(bool newFile) {
     ModKernel::useRounding(false);
     runState = RunState::Starting;
-    if (!chainLengthAccepted() || !exponentAccepted()) {
-        runState = RunState::Stop;
+    if (!baseAccepted() || !chainLengthAccepted() || !exponentAccepted()) {
+        refuseStart();
         return;
     }
     Progress::resetSmoothedTime();
@@ -141,19 +167,24 @@ void start(bool newFile) {
 
     if (params.rangeMax - params.rangeMin <= CandidateStore::bitmapLimit()) {
         const auto bits = static_cast<uint32_t>(params.rangeMax - params.rangeMin + 1);
-        if (newFile && !buildNewBitmap(bits)) return;
+        if (newFile && !buildNewBitmap(bits)) {
+            runValues.startRefused = true;
+            return;
+        }
     } else if (newFile) {
         if (!sieveInParts() || !SieveFile::read(TempFile)) {
-            runState = RunState::Stop;
+            refuseStart();
             ShowStatus("##");
             return;
         }
         ShowSievedUpTo(params.sievedTo);
     }
 
-    runState = RunState::Sieving;
+    // A Ctrl-C during the set-up stays: the driver then saves at once.
+    int32_t starting = RunState::Starting;
+    runState.compare_exchange_strong(starting, RunState::Sieving);
     if (options.stopKind == StopKind::UpToP) {
-        params.pLimit = options.stopValue;
+        params.pLimit = targetPrimeLimit();
     } else {
         const bool wide = params.base == 2 &&
                           !(params.mode & (Mode::PowerPlusK | Mode::Progression | Mode::FixedK |
@@ -181,6 +212,7 @@ bool sieveInParts() {
                         : PartsPrimeLimit;
     int64_t from = keptMin;
     bool first = true;
+    bool complete = true;
     do {
         const int64_t to = std::min(from + T, keptMax);
         params.rangeMin = from;
@@ -194,12 +226,20 @@ bool sieveInParts() {
         runValues.append = !first;
         drive(TempFile, false);
         first = false;
+        // A stop by the user cuts the part being sieved short.
+        complete = runState == RunState::Starting;
         if (to >= keptMax) break;
         from = to + 1;
-    } while (runState == RunState::Starting);
+    } while (complete);
     params.rangeMin = keptMin;
     params.rangeMax = keptMax;
-    return true;
+    // The parts sieved so far hold only part of the range: a file made of
+    // them would claim values it lost.
+    if (!complete) {
+        std::remove(TempFile);
+        ShowStatus("#mThe new sieve was stopped before all its parts were sieved - no output file was written.");
+    }
+    return complete;
 }
 
 }  // namespace SieveRun

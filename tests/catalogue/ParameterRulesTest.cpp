@@ -44,10 +44,17 @@ TEST(ParameterRules, BaseRulesApplyToTheirWordsOnly) {
          "The fixed k sieves requires the base to be <= 255255 at the moment.\n"},
         {checkFixedKBase, 0x141, 300000, ""},   // product k or PrimoProth
         {checkFixedKBase, 0x8001, 300000, ""},  // b^n+k is not covered
+        {checkBaseInRange, 0x1, 0, "The base must lie between 2 and 2147483647 - choose a different base.\n"},
+        {checkBaseInRange, 0x101, 1, "The base must lie between 2 and 2147483647 - choose a different base.\n"},
+        {checkBaseInRange, 0x3, 2147483648u,
+         "The base must lie between 2 and 2147483647 - choose a different base.\n"},
+        {checkBaseInRange, 0x3, 2, ""},
+        {checkBaseInRange, 0x8002, 2147483647, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.rule(c.mode, c.base), c.message) << std::hex << c.mode << " " << c.base;
     EXPECT_EQ(BaseRules[0], checkBaseForFive);
     EXPECT_EQ(BaseRules[3], checkFixedKBase);
+    EXPECT_EQ(BaseRules[4], checkBaseInRange);
 }
 
 TEST(ParameterRules, FixedKParity) {

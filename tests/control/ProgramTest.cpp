@@ -37,10 +37,79 @@ TEST(ProgramTest, UnattendedInvalidTypeStartsNothing) {
                                {"-w", "-wp=out.txt", "-t=25", "-base=2", "-n=1000", "-kmin=1",
                                 "-kmax=1000"},
                                "");
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(contains(result.output, "25 : Invalid type of sieve.\n")) << result.output;
     EXPECT_FALSE(contains(result.output, "Type : "));
     EXPECT_FALSE(directory.exists("out.txt"));
+}
+
+// An unattended sieve whose set-up is refused ends with status 1, through the
+// main loop's normal end, which rewrites Cribler.ini.
+TEST(ProgramTest, RefusedUnattendedSieveEndsWithStatusOne) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const std::vector<std::string> range = {"-kmin=1", "-kmax=1000", "-osp=2000"};
+    auto with = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-w", "-wp=out.txt"});
+        arguments.insert(arguments.end(), range.begin(), range.end());
+        return arguments;
+    };
+    const Case cases[] = {
+        {with({"-t=25", "-base=2", "-n=1000"}), "25 : Invalid type of sieve.\n"},
+        {with({"-t=14", "-base=10", "-n=100"}), "5 will always divide k.10^n+5 - choose a different base.\n"},
+        {with({"-t=0", "-base=0", "-n=100"}), "The base must lie between 2 and 2147483647"},
+        {with({"-t=0", "-base=1", "-n=100"}), "The base must lie between 2 and 2147483647"},
+        {with({"-t=1", "-base=4294967298", "-n=100"}), "The base must lie between 2 and 2147483647"},
+        {with({"-t=10", "-l=101", "-base=2", "-n=100"}), "The chain length must lie between 3 and 100."},
+        {with({"-t=0", "-base=2", "-n=0"}), "The exponent n must be at least 1 (2 for LP and LM)."},
+        {with({"-t=0", "-base=2", "-n=1000", "-osw", "-osn=5"}),
+         "You have indicated that n should be incremented up to 5, but the starting value of 1000 is "
+         "less than this!"},
+        {{"-c", "-ci=missing.txt", "-cp=out.txt"}, "Cannot open the input file"},
+        {{"-c", "-ci=bare.txt", "-cp=out.txt"}, "The base must be at least 2."},
+        {{"-c", "-ci=mixed.txt", "-cp=out.txt"}, "The line '5 1001' does not have the n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory directory(false);
+        directory.write("Cribler.ini", "MinutesBetweenWrites = 45\n");
+        directory.write("bare.txt", "3 100\n5 100\n");
+        directory.write("mixed.txt", "1000:P:1:2:1\n3 1000\n5 1001\n");
+        ProgramProcess::Finished result = run(directory, c.arguments, "");
+        EXPECT_EQ(result.status, 1) << c.message << "\n" << result.output;
+        EXPECT_TRUE(contains(result.output, c.message)) << result.output;
+        EXPECT_FALSE(directory.exists("out.txt")) << c.message;
+        EXPECT_TRUE(contains(directory.read("Cribler.ini"), "TrayIcon = 1\nWorkerThreadPriorityLowest = 1\n"))
+            << c.message;
+        EXPECT_TRUE(contains(directory.read("Cribler.ini"), "MinutesBetweenWrites = 45\n")) << c.message;
+    }
+}
+
+// A range beyond the bitmap is sieved in parts into CRIBTEMP.TMP.  A Ctrl-C
+// in any part leaves the parts incomplete: no output file may claim the
+// range, the temporary file goes, and the console says why.
+TEST(ProgramTest, CtrlCWhileTheRangeIsSievedInPartsWritesNoFile) {
+    // -ob=0.001 holds 8,388 k's: the parts start at k = 1, 8390 and 16779.
+    const char* const parts[] = {"Sieving from k = 1 ", "Sieving from k = 8390 ",
+                                 "Sieving from k = 16779 "};
+    for (const char* part : parts) {
+        ScratchDirectory directory(false);
+        ProgramProcess::Session session(directory,
+                                        {"-w", "-wp=out.txt", "-t=0", "-base=2", "-n=1000", "-kmin=1",
+                                         "-kmax=25000", "-ob=0.001", "-osp=1000000000"},
+                                        std::chrono::seconds(60));
+        ASSERT_TRUE(session.waitFor(part)) << part;
+        session.signal(SIGINT);
+        const ProgramProcess::Finished& result = session.finish();
+        EXPECT_EQ(result.status, 1) << part << "\n" << result.output;
+        EXPECT_TRUE(contains(result.output, "The new sieve was stopped before all its parts were sieved - "
+                                            "no output file was written.\n"))
+            << result.output;
+        EXPECT_FALSE(contains(result.output, "Output file 'out.txt' generated")) << part;
+        EXPECT_FALSE(directory.exists("out.txt")) << part;
+        EXPECT_FALSE(directory.exists("CRIBTEMP.TMP")) << part;
+    }
 }
 
 TEST(ProgramTest, EndingsWithStatusOneLeaveTheConfigurationFileAlone) {
