@@ -6,6 +6,7 @@
 #include "files/Progress.h"
 
 #include <cinttypes>
+#include <limits>
 #include <cstdarg>
 #include <cstdio>
 
@@ -131,5 +132,11 @@ void resetSmoothedTime() { rateWindow.smoothed = 0; }
 void shiftRateWindow(int64_t seconds) {
     for (int32_t& time : rateWindow.times)
         if (time != 0) time = static_cast<int32_t>(time + seconds);
+}
+bool hoursPassed(std::time_t start, std::time_t now, int64_t hours) {
+    constexpr int64_t SecondsPerHour = 3600;
+    const int64_t latest = std::numeric_limits<std::time_t>::max();
+    if (hours < 0 || start < 0 || hours > (latest - start) / SecondsPerHour) return false;
+    return now > start + SecondsPerHour * hours;
 }
 }  // namespace Progress

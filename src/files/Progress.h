@@ -61,4 +61,8 @@ void resetSmoothedTime();
 // After a save that took `seconds`: every recorded sample moves forward by
 // that much, so that the save does not count against the rate.
 void shiftRateWindow(int64_t seconds);
+// The Hours criterion: more than `hours` hours have passed between start and
+// now.  A number of hours that the clock cannot express from start is no
+// limit at all, rather than a sum that wraps round into the past.
+bool hoursPassed(std::time_t start, std::time_t now, int64_t hours);
 }  // namespace Progress

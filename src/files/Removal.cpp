@@ -6,17 +6,17 @@
 // residue and strike routines whose work it checks.
 #include "files/Removal.h"
 
-#include <chrono>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "core/SieveParams.h"
 #include "core/ProgramOptions.h"
 #include "core/Tables.h"
 #include "core/RunState.h"
+#include "files/OutputFile.h"
 #include "files/Progress.h"
 #include "files/SieveFile.h"
 #include "core/RunValues.h"
@@ -96,11 +96,18 @@ void writeReport(std::FILE* file, int32_t n, int64_t k, int64_t p) {
 
 void LogRemoval(int64_t p, int64_t value) {
     if ((static_cast<uint64_t>(p) >> 32) == 0) return;
+    // The user hears of a log that cannot be written, as of the sieve file:
+    // at once, then once a minute while it lasts.
+    static RetryNotice notice;
     std::FILE* file;
-    while (!(file = std::fopen("Cribler.del", "a")))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::fprintf(file, "p=%" PRId64 " divides %c=%" PRId64 "\n", p, params.varLetter, value);
-    std::fclose(file);
+    while (!(file = std::fopen(RemovalLogName, "a"))) {
+        notice.failed(RemovalLogName, errno);
+        waitBeforeRetry();
+    }
+    errno = 0;
+    const bool written =
+        std::fprintf(file, "p=%" PRId64 " divides %c=%" PRId64 "\n", p, params.varLetter, value) > 0;
+    if (std::fclose(file) != 0 || !written) notice.failed(RemovalLogName, errno != 0 ? errno : EIO);
 }
 
 void VerifyRemoval(int32_t n, int64_t k, int64_t p) {

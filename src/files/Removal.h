@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+inline constexpr const char* RemovalLogName = "Cribler.del";
+
 // Appends "p=<p> divides <varLetter>=<value>" to Cribler.del when p >= 2^32.
+// A log that cannot be opened is retried every 10 ms, with a notice at once
+// and then once a minute; a failed write is told the same way.
 void LogRemoval(int64_t p, int64_t value);
 
 // Returns when p divides a number of the run's family for (n, k); otherwise

@@ -164,7 +164,7 @@ void drive(const std::string& saveName, bool periodicSaves) {
                 runValues.workQuantum = q >= MaxWorkQuantum ? MaxWorkQuantum : static_cast<uint32_t>(q);
             }
             if (runState == RunState::Sieving && options.stopKind == StopKind::Hours &&
-                now > runValues.periodStart + 3600 * options.stopValue)
+                Progress::hoursPassed(runValues.periodStart, now, options.stopValue))
                 runState = RunState::Stop;
             const bool saveDue = running() && periodicSaves && now > nextSave;
             if (!running() || saveDue || p >= limit) {

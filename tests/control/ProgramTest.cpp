@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -109,6 +110,44 @@ TEST(ProgramTest, CtrlCWhileTheRangeIsSievedInPartsWritesNoFile) {
         EXPECT_FALSE(contains(result.output, "Output file 'out.txt' generated")) << part;
         EXPECT_FALSE(directory.exists("out.txt")) << part;
         EXPECT_FALSE(directory.exists("CRIBTEMP.TMP")) << part;
+    }
+}
+
+// Limits too large for their arithmetic: hours beyond the clock are no limit,
+// and a p target beyond 2^62 - 1 is lowered to it, with a message.  k.2^10+1
+// for k up to 1000 is cut at its root, 1022, whatever the limits.
+TEST(ProgramTest, HugeLimitsDoNotEndTheRunEarly) {
+    struct Case {
+        const char* option;
+        const char* message;  // shown exactly once, or nothing when empty
+    };
+    const Case cases[] = {
+        {"-osf=99999999999999999999", ""},
+        {"-osf=2562047788015216", ""},
+        {"-osf=9223372036854775807", ""},
+        {"-osp=99999999999999999999",
+         "The prime limit is lowered to 4611686018427387903, the largest prime this program sieves "
+         "with exactly.\n"},
+        {"-osp=4611686018427387904",
+         "The prime limit is lowered to 4611686018427387903, the largest prime this program sieves "
+         "with exactly.\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory directory(false);
+        ProgramProcess::Finished result = run(
+            directory, {"-w", "-wp=out.txt", "-t=0", "-base=2", "-n=10", "-kmin=1", "-kmax=1000", c.option}, "");
+        EXPECT_EQ(result.status, 0) << c.option << "\n" << result.output;
+        EXPECT_TRUE(contains(result.output, "Sieve terminated : All remaining values yield prime numbers !!"))
+            << c.option << "\n" << result.output;
+        const std::string file = directory.read("out.txt");
+        EXPECT_GE(std::atoll(file.c_str()), 1022) << c.option << "\n" << file.substr(0, 40);
+        if (*c.message != '\0') {
+            const auto first = result.output.find(c.message);
+            EXPECT_NE(first, std::string::npos) << result.output;
+            EXPECT_EQ(result.output.find(c.message, first + 1), std::string::npos) << c.option;
+        } else {
+            EXPECT_FALSE(contains(result.output, "The prime limit is lowered")) << c.option;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // clock, the Rate stop criterion and the break handler.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <csignal>
 #include <string>
 
@@ -188,3 +190,26 @@ TEST_F(RateTest, BreakSignalOnlyStopsARunningSieve) {
 }
 
 }  // namespace
+
+// The Hours criterion never wraps round: hours beyond what the clock can
+// count from the start are no limit.
+TEST(HoursCriterion, PassesOnlyAfterTheHoursAndNeverWraps) {
+    constexpr std::time_t start = 1700000000;
+    constexpr int64_t beyond = (std::numeric_limits<std::time_t>::max() - start) / 3600 + 1;
+    struct Case {
+        std::time_t now;
+        int64_t hours;
+        bool passed;
+    };
+    const Case cases[] = {
+        {start + 7200, 2, false},
+        {start + 7201, 2, true},
+        {start + 3601, 1, true},
+        {start + 1000000, beyond - 1, false},
+        {start + 1000000, beyond, false},
+        {std::numeric_limits<std::time_t>::max(), beyond, false},
+        {start + 1000000, std::numeric_limits<int64_t>::max(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Progress::hoursPassed(start, c.now, c.hours), c.passed) << c.now << " " << c.hours;
+}

@@ -5,6 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
 #include "core/Tables.h"
 #include "files/FilesFixture.h"
 #include "files/Removal.h"
@@ -69,6 +74,49 @@ TEST_F(RemovalChecks, LogOnlyForPrimesOfTwoToThe32AndUp) {
     params.varLetter = 'n';
     LogRemoval(4294967357, 77);
     EXPECT_EQ(contents("Cribler.del"), "p=4294967311 divides k=5\np=4294967357 divides n=77\n");
+}
+
+// A log that cannot be opened is retried, and the user is told why: once,
+// whatever the number of removals waiting, and no removal is lost.
+TEST_F(RemovalChecks, UnopenableLogIsRetriedWithANotice) {
+    struct Case {
+        const char* what;
+        bool byPermission;  // root opens the file regardless
+        std::function<void()> block, unblock;
+    };
+    const Case cases[] = {
+        {"a directory in its place", false, [] { std::filesystem::create_directory("Cribler.del"); },
+         [] { std::filesystem::remove("Cribler.del"); }},
+        {"a file without write permission", true,
+         [] {
+             std::ofstream("Cribler.del") << "p=4294967291 divides k=1\n";
+             std::filesystem::permissions("Cribler.del", std::filesystem::perms::owner_read);
+         },
+         [] { std::filesystem::permissions("Cribler.del", std::filesystem::perms::owner_all); }},
+    };
+    for (const Case& c : cases) {
+        if (c.byPermission && geteuid() == 0) continue;
+        std::filesystem::remove_all("Cribler.del");
+        c.block();
+        params.varLetter = 'k';
+        const Child child = startChild([] {
+            LogRemoval(4294967311, 5);
+            LogRemoval(4294967357, 7);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        c.unblock();
+        int exitCode = -1;
+        const std::string printed = finishChild(child, false, &exitCode);
+        EXPECT_EQ(exitCode, 0) << c.what;
+        const std::string notice = "Cannot write the file Cribler.del: ";
+        const auto first = printed.find(notice);
+        ASSERT_NE(first, std::string::npos) << c.what << ": " << printed;
+        EXPECT_NE(printed.find(" - trying again every 10 ms...\n", first), std::string::npos) << printed;
+        EXPECT_EQ(printed.find(notice, first + 1), std::string::npos) << c.what << ": repeated";
+        const std::string log = contents("Cribler.del");
+        EXPECT_NE(log.find("p=4294967311 divides k=5\np=4294967357 divides k=7\n"), std::string::npos)
+            << c.what << ": " << log;
+    }
 }
 
 TEST_F(RemovalChecks, VerdictOfWorkedCases) {
