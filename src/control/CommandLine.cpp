@@ -1,8 +1,9 @@
 // Parsing the command line.  The character after '-' selects the option in
 // either case; values follow an '='.  Numeric values must be plain digits (or,
-// for -k, digits joined by '*'); a value that fails its check is dropped and
-// the field keeps what it held.  The first argument without a leading '-' ends
-// the parsing.
+// for -k, digits joined by '*'); a value that fails its check is dropped, with
+// a message so that a mistyped value is never taken for another one silently,
+// and the field keeps what it held.  The first argument without a leading '-'
+// ends the parsing.
 #include "control/CommandLine.h"
 
 #include <algorithm>
@@ -35,10 +36,25 @@ bool valueAfter(std::string_view argument, std::size_t index, std::string_view& 
     return true;
 }
 
+// A value that fails its check: said, and dropped.
+void refuseValue(std::string_view argument) {
+    std::printf("%.*s : Invalid value - ignored\n", static_cast<int>(std::min(argument.size(), MaxTextLength)),
+                argument.data());
+}
+
+// The text after "=" at index, when there is one and it passes check.
+bool checkedValue(std::string_view argument, std::size_t index, bool (*check)(std::string_view),
+                  std::string_view& value) {
+    if (!valueAfter(argument, index, value)) return false;
+    if (check(value)) return true;
+    refuseValue(argument);
+    return false;
+}
+
 // Sets field to the text after "=" at index when that text is DIGITS.
 void takeDigits(std::string_view argument, std::size_t index, std::string& field) {
     std::string_view value;
-    if (valueAfter(argument, index, value) && TextChecks::isDigits(value)) field = cut(value);
+    if (checkedValue(argument, index, TextChecks::isDigits, value)) field = cut(value);
 }
 
 // A DIGITS value after "=" at index as a number, or fallback when there is
@@ -46,7 +62,7 @@ void takeDigits(std::string_view argument, std::size_t index, std::string& field
 template <typename Number>
 Number numberAfter(std::string_view argument, std::size_t index, Number fallback) {
     std::string_view value;
-    if (!valueAfter(argument, index, value) || !TextChecks::isDigits(value)) return fallback;
+    if (!checkedValue(argument, index, TextChecks::isDigits, value)) return fallback;
     return TextChecks::leadingNumber<Number>(value);
 }
 
@@ -123,7 +139,7 @@ void parseOtherOption(std::string_view argument, ProgramOptions& settings) {
             break;
         case 'm': {
             std::string_view value;
-            if (valueAfter(argument, 3, value) && TextChecks::isDigits(value))
+            if (checkedValue(argument, 3, TextChecks::isDigits, value))
                 settings.MinutesBetweenWrites = TextChecks::leadingNumber<uint32_t>(value);
             if (settings.MinutesBetweenWrites == 0) settings.MinutesBetweenWrites = 30;
             break;
@@ -231,7 +247,8 @@ Outcome parse(int argc, const char* const* argv, ProgramOptions& settings) {
             case 'k': {
                 std::string_view value;
                 if (valueAfter(argument, 2, value)) {
-                    if (TextChecks::isProductExpression(value)) settings.fixedText = cut(value);
+                    if (checkedValue(argument, 2, TextChecks::isProductExpression, value))
+                        settings.fixedText = cut(value);
                 } else if (argument.substr(2, 4) == "min=") {
                     takeDigits(argument, 5, settings.minText);
                 } else if (argument.substr(2, 4) == "max=") {

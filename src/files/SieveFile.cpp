@@ -39,13 +39,14 @@ namespace {
 
 // ---- Reading -------------------------------------------------------------
 
-enum class LineKind { Other, Blank, Candidate, Bad };
+enum class LineKind { Other, Blank, Candidate, Bad, WrongParity };
 
 // The bounds of the two columns, which the header decides.
 struct ColumnLimits {
     bool fixedK = false;
     int64_t largestValue = 0;  // of the varying variable
     int32_t smallestFixed = 0;
+    int64_t excludedParity = -1;  // 0 or 1 when values of that parity are no candidates
 };
 
 // The varying value must fit the stores, which keep bit 63 as the removed
@@ -59,6 +60,9 @@ ColumnLimits limitsOf(SieveMode mode, uint32_t base) {
     limits.largestValue =
         (mode & Mode::Progression) ? int64_t{1} << 62 : static_cast<int64_t>(EmptyKey - 1);
     limits.smallestFixed = SieveFile::shiftsExponent(mode, base) ? 1 : 0;
+    // Where only one parity is a candidate, the strike loops and the writer
+    // pass the other by: such a value would be kept unsieved, then dropped.
+    if (isParityRestricted(mode, base)) limits.excludedParity = base & 1;
     return limits;
 }
 
@@ -88,6 +92,7 @@ LineKind candidateOf(const char* line, const ColumnLimits& limits, int64_t& valu
     }
     if (value < 0 || value > limits.largestValue) return LineKind::Bad;
     if (fixed < limits.smallestFixed || fixed == INT32_MAX) return LineKind::Bad;
+    if ((value & 1) == limits.excludedParity) return LineKind::WrongParity;
     return LineKind::Candidate;
 }
 
@@ -177,6 +182,10 @@ bool countCandidates(LineReader& file, FirstPass& pass) {
         switch (candidateOf(line, limitsOf(params.mode, params.base), value, fixed)) {
         case LineKind::Bad:
             return rejectNumber(line);
+        case LineKind::WrongParity:
+            ShowStatusF("The line '%.60s' holds a %c of a parity that this sieve leaves out!", line,
+                        params.varLetter);
+            return false;
         case LineKind::Candidate:
             if (rangeSet && value <= previous) {
                 ShowStatusF("The numbers in the file are not strictly increasing : I saw %" PRId64

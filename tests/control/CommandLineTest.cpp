@@ -212,4 +212,27 @@ TEST(CommandLineParse, HelpOptionsPrintAndEnd) {
         EXPECT_FALSE(parsed.settings.primorialMode) << c.argument;
     }
 }
+// A value that fails its check is dropped and said, so that a mistyped value
+// is never mistaken for the default silently; a value that passes says nothing.
+TEST(CommandLineParse, DroppedValuesAreSaid) {
+    struct Case {
+        const char* argument;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"-base=12a", true},  {"-k=3**5", true},   {"-k=3*5*", true},  {"-n=1000x", true},
+        {"-nmax=9x", true},   {"-kmin=-5", true},  {"-t=x", true},     {"-l=a", true},
+        {"-osp=abc", true},   {"-osf=1h", true},   {"-osw=+2", true},  {"-osn=7.5", true},
+        {"-om=ten", true},    {"-base=10", false}, {"-k=3*5*7", false}, {"-base=", false},
+        {"-osp", false},      {"-om=45", false},   {"-n=1000", false},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse({c.argument});
+        const std::string said = std::string(c.argument) + " : Invalid value - ignored\n";
+        if (c.refused)
+            EXPECT_EQ(parsed.output, said) << c.argument;
+        else
+            EXPECT_EQ(parsed.output, "") << c.argument;
+    }
+}
 }  // namespace

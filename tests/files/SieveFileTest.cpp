@@ -61,7 +61,7 @@ const RoundTrip roundTrips[] = {
     {"FastArrayMask", 800000, "1000000000000:T:1:6:3\n", {2, 40000, 40001, 500000, 999999}, "7",
      Kind::FastMask},
     // Budget 120 bytes: 8 slots would need 128, so 7 slots modulo 7.
-    {"FastArrayModulo", 960, "1000000000000:P:1:2:1\n", {2, 40000, 40001, 500000, 999999}, "7",
+    {"FastArrayModulo", 960, "1000000000000:P:1:10:1\n", {2, 40000, 40001, 500000, 999999}, "7",
      Kind::FastModulo},
     {"KFactorHeader", 400000000, "ABC 3*5*7*2^$b+1 //Cribler:999:P:1:2:321\n", {1}, "",
      Kind::Bitmap},
@@ -192,7 +192,7 @@ struct ReadCase {
 
 const ReadCase readCases[] = {
     {"NoFinalNewline", "1000:P:1:2:1\n3 100\n5 100", true, "5"},
-    {"NotIncreasing", "1000:P:1:2:1\n5 100\n10 100\n7 100\n", false,
+    {"NotIncreasing", "1000:P:1:10:1\n5 100\n10 100\n7 100\n", false,
      "The numbers in the file are not strictly increasing : I saw 10 followed by 7!"},
     {"Equal", "1000:P:1:2:1\n5 100\n5 100\n", false,
      "The numbers in the file are not strictly increasing : I saw 5 followed by 5!"},
@@ -247,6 +247,14 @@ const ReadCase readCases[] = {
      "The line '-3 100' holds a number out of range!"},
     {"ProgressionPast2To62", "1000:A:1:2:512\n4611686018427387905 100\n", false,
      "The line '4611686018427387905 100' holds a number out of range!"},
+    // Only one parity is a candidate of these families: a value of the other
+    // would be kept unsieved, then dropped by the next save.
+    {"EvenKOfBaseTwo", "1000:P:1:2:1\n3 100\n4 100\n", false,
+     "The line '4 100' holds a k of a parity that this sieve leaves out!"},
+    {"OddKOfBaseThree", "1000:P:1:3:1\n4 100\n5 100\n", false,
+     "The line '5 100' holds a k of a parity that this sieve leaves out!"},
+    {"EvenKWithEvenK", "1000:P:1:2:16385\n3 100\n4 100\n", true, "4"},
+    {"EvenKOfBaseTen", "1000:P:1:10:1\n3 100\n4 100\n", true, "4"},
     {"ProgressionAt2To62", "1000:A:1:2:512\n4611686018427387904 100\n", true,
      "4611686018427387904"},
 };
