@@ -307,6 +307,7 @@ TEST_F(FuzzTest, CommandLine) {
     for (uint64_t i = 0, n = share(2); i < n; ++i) {
         startInput();
         std::string text = mutator.mutate(seed);
+        std::erase(text, '\0');  // an argument cannot hold one
         std::vector<std::string> arguments;
         std::size_t start = 0;
         for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
