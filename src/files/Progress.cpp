@@ -5,15 +5,18 @@
 // simply shows no rate line.
 #include "files/Progress.h"
 
+#include <algorithm>
 #include <cinttypes>
-#include <limits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 #include "core/SieveParams.h"
 #include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "core/RunState.h"
+#include "core/RunValues.h"
 
 void ShowStatus(const char* text) {
     if (text[0] == '#' && text[1] == 's')
@@ -33,9 +36,9 @@ void ShowStatusF(const char* format, ...) {
     ShowStatus(buffer);
 }
 
-void ShowSievedUpTo(int64_t p) {
+void ShowSievedUpTo(int64_t p, const std::string& after) {
     if (p < 1000000) {
-        ShowStatusF("#sSieved up to %" PRId64, p);
+        ShowStatusF("#sSieved up to %" PRId64 "%s", p, after.c_str());
         return;
     }
     double scaled = p * 1e-6;
@@ -49,8 +52,10 @@ void ShowSievedUpTo(int64_t p) {
         unit = "trillion";
     }
     // Taking 0.05 off makes the one decimal shown a truncation, not a rounding.
-    ShowStatusF("#sSieved up to %" PRId64 " (%.1f %s)", p, scaled - 0.05, unit);
+    ShowStatusF("#sSieved up to %" PRId64 " (%.1f %s)%s", p, scaled - 0.05, unit, after.c_str());
 }
+
+void ShowSievedUpTo(int64_t p) { ShowSievedUpTo(p, std::string()); }
 
 std::time_t systemTime() { return std::time(nullptr); }
 
@@ -133,10 +138,59 @@ void shiftRateWindow(int64_t seconds) {
     for (int32_t& time : rateWindow.times)
         if (time != 0) time = static_cast<int32_t>(time + seconds);
 }
-bool hoursPassed(std::time_t start, std::time_t now, int64_t hours) {
-    constexpr int64_t SecondsPerHour = 3600;
+namespace {
+constexpr int64_t SecondsPerHour = 3600;
+
+// The end of a period of hours can be counted on the clock.
+bool hoursExpressible(std::time_t start, int64_t hours) {
     const int64_t latest = std::numeric_limits<std::time_t>::max();
-    if (hours < 0 || start < 0 || hours > (latest - start) / SecondsPerHour) return false;
-    return now > start + SecondsPerHour * hours;
+    return hours >= 0 && start >= 0 && hours <= (latest - start) / SecondsPerHour;
+}
+}  // namespace
+
+bool hoursPassed(std::time_t start, std::time_t now, int64_t hours) {
+    return hoursExpressible(start, hours) && now > start + SecondsPerHour * hours;
+}
+namespace {
+// About how many primes lie below x (x / ln x): the work of a run grows with
+// the number of primes it applies, not with p.
+long double primesBelow(int64_t x) {
+    return x < 3 ? 0.0L : static_cast<long double>(x) / std::log(static_cast<long double>(x));
+}
+
+std::string clockText(long double seconds) {
+    const auto whole = static_cast<int64_t>(std::min(seconds, 1e15L));
+    char text[64];
+    std::snprintf(text, sizeof text, "%" PRId64 ":%02d:%02d", whole / 3600, static_cast<int>(whole / 60 % 60),
+                  static_cast<int>(whole % 60));
+    return text;
+}
+}  // namespace
+
+std::string towardTarget(int64_t p, std::time_t now, int64_t fromP, std::time_t fromTime) {
+    long double done = 0, left = -1;
+    if (options.stopKind == StopKind::Hours) {
+        // Hours the clock cannot count are no limit, and nothing to show.
+        if (options.stopValue < 1 || !hoursExpressible(runValues.periodStart, options.stopValue)) return {};
+        const long double total = static_cast<long double>(SecondsPerHour * options.stopValue);
+        const long double elapsed = static_cast<long double>(now - runValues.periodStart);
+        done = std::clamp(elapsed / total, 0.0L, 1.0L);
+        left = std::max(total - elapsed, 0.0L);
+    } else if (options.stopKind == StopKind::UpToP) {
+        const long double whole = primesBelow(params.pLimit) - primesBelow(fromP);
+        if (whole <= 0) return {};
+        done = std::clamp((primesBelow(p) - primesBelow(fromP)) / whole, 0.0L, 1.0L);
+        const long double elapsed = static_cast<long double>(now - fromTime);
+        if (done >= 1) left = 0;
+        else if (done > 0 && elapsed > 0) left = elapsed * (1 - done) / done;
+    } else {
+        return {};
+    }
+    char text[96];
+    // Truncated to one decimal: a run shows 100.0% only when it is there.
+    std::snprintf(text, sizeof text, " - %.1f%% of the run", static_cast<double>(std::floor(done * 1000) / 10));
+    std::string shown = text;
+    if (left >= 0) shown += ", about " + clockText(left) + " left";
+    return shown;
 }
 }  // namespace Progress

@@ -22,6 +22,8 @@ void ShowStatusF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // number below one million, else with its value in millions, billions or
 // trillions, truncated to one decimal.
 void ShowSievedUpTo(int64_t p);
+// The same line with `after` behind it.
+void ShowSievedUpTo(int64_t p, const std::string& after);
 
 // The progress report of the removal loops: time, survivors and the last
 // removal, then the removal rate once 20 reports have been seen, and the Rate
@@ -65,4 +67,10 @@ void shiftRateWindow(int64_t seconds);
 // now.  A number of hours that the clock cannot express from start is no
 // limit at all, rather than a sum that wraps round into the past.
 bool hoursPassed(std::time_t start, std::time_t now, int64_t hours);
+// For a run with a p target or an hours limit, how far along it is at the
+// prime p and about how long is left: " - 42.0% of the run, about 1:02:03
+// left".  A p target is measured in primes applied since the run began at
+// fromP and fromTime; hours in time since the period began.  Empty for the
+// other runs.
+std::string towardTarget(int64_t p, std::time_t now, int64_t fromP, std::time_t fromTime);
 }  // namespace Progress

@@ -129,6 +129,7 @@ void drive(const std::string& saveName, bool periodicSaves) {
     // A file sieved at or past the limit gets no prime at all: near 2^63 the
     // generator's values would wrap before ever reaching the limit.
     const bool alreadyPast = params.sievedTo >= limit;
+    const int64_t firstSievedTo = params.sievedTo;
 
     Progress::resetRateWindow();
     ShowStatus("#s");
@@ -156,8 +157,8 @@ void drive(const std::string& saveName, bool periodicSaves) {
         if ((static_cast<uint32_t>(p) & mask) != bucket || !running() || p >= limit) {
             if (options.KQTEST) timer.tick();
             bucket = static_cast<uint32_t>(p) & mask;
-            ShowSievedUpTo(p);
             const std::time_t now = currentTime();
+            ShowSievedUpTo(p, Progress::towardTarget(p, now, firstSievedTo, t0));
             const std::time_t elapsed = now - runValues.quantumStart;
             if (elapsed > 5) {
                 const uint64_t q = uint64_t{runValues.workQuantum} * 2 / static_cast<uint64_t>(elapsed);

@@ -151,6 +151,32 @@ TEST(ProgramTest, HugeLimitsDoNotEndTheRunEarly) {
     }
 }
 
+// With a target the progress line also says how far the run is; without one
+// it stays as it was.
+TEST(ProgramTest, ProgressLineShowsTheShareOfARunWithATarget) {
+    const std::vector<std::string> sieve = {"-w", "-wp=out.txt", "-t=0", "-base=2", "-n=1000", "-kmin=1",
+                                            "-kmax=1000", "-own"};
+    struct Case {
+        const char* option;
+        bool shown;
+    };
+    const Case cases[] = {{"-osp=200000000", true}, {"-osu=990", false}};
+    for (const Case& c : cases) {
+        ScratchDirectory directory(false);
+        std::vector<std::string> arguments = sieve;
+        arguments.push_back(c.option);
+        ProgramProcess::Finished result = run(directory, arguments, "", std::chrono::seconds(60));
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_TRUE(contains(result.output, "Sieved up to ")) << c.option;
+        EXPECT_EQ(contains(result.output, "% of the run"), c.shown) << c.option << "\n" << result.output;
+        // The last line of a run that reached its target.
+        if (c.shown) {
+            EXPECT_TRUE(contains(result.output, "(200.0 million) - 100.0% of the run, about 0:00:00 left\r"))
+                << result.output;
+        }
+    }
+}
+
 TEST(ProgramTest, EndingsWithStatusOneLeaveTheConfigurationFileAlone) {
     struct Case {
         std::vector<std::string> arguments;

@@ -213,3 +213,60 @@ TEST(HoursCriterion, PassesOnlyAfterTheHoursAndNeverWraps) {
     for (const Case& c : cases)
         EXPECT_EQ(Progress::hoursPassed(start, c.now, c.hours), c.passed) << c.now << " " << c.hours;
 }
+
+// How far along a run with a target is, and the time left.  An hours limit
+// is measured in time; a p target in primes applied (the counts of primes
+// below 5e8 and 1e9, 26,355,867 and 50,847,534, give 51.8% at p = 5e8).
+class TargetTest : public FilesFixture {};
+
+TEST_F(TargetTest, ShareOfTheRunAndTimeLeft) {
+    struct Case {
+        StopKind kind;
+        int64_t stopValue;
+        int64_t p;
+        std::time_t now;
+        const char* shown;  // the text, or its start when `prefix`
+        bool prefix;
+    };
+    constexpr std::time_t start = 1700000000;
+    const Case cases[] = {
+        {StopKind::Manual, 0, 5000000, start + 100, "", false},
+        {StopKind::Rate, 5, 5000000, start + 100, "", false},
+        {StopKind::Remaining, 1000, 5000000, start + 100, "", false},
+        {StopKind::Hours, 2, 5000000, start + 1800, " - 25.0% of the run, about 1:30:00 left", false},
+        {StopKind::Hours, 1, 5000000, start, " - 0.0% of the run, about 1:00:00 left", false},
+        {StopKind::Hours, 1, 5000000, start + 7200, " - 100.0% of the run, about 0:00:00 left", false},
+        {StopKind::Hours, 9223372036854775807, 5000000, start + 10, "", false},
+        {StopKind::UpToP, 1000000000, 500000000, start + 100, " - 51.", true},
+        {StopKind::UpToP, 1000000000, 1000000000, start + 100, " - 100.0% of the run, about 0:00:00 left", false},
+        {StopKind::UpToP, 1000000000, 1, start + 100, " - 0.0% of the run", false},
+    };
+    for (const Case& c : cases) {
+        options.stopKind = c.kind;
+        options.stopValue = c.stopValue;
+        params.pLimit = c.stopValue;
+        runValues.periodStart = start;
+        const std::string shown = Progress::towardTarget(c.p, c.now, 1, start);
+        if (c.prefix)
+            EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << shown;
+        else
+            EXPECT_EQ(shown, c.shown) << static_cast<int>(c.kind) << " " << c.p;
+    }
+    // Half the primes in 100 seconds: about 100 seconds left.
+    options.stopKind = StopKind::UpToP;
+    params.pLimit = 1000000000;
+    const std::string half = Progress::towardTarget(500000000, start + 100, 1, start);
+    EXPECT_NE(half.find(", about 0:01:3"), std::string::npos) << half;
+}
+
+TEST_F(TargetTest, FollowsTheSievedUpToLine) {
+    options.stopKind = StopKind::Hours;
+    options.stopValue = 2;
+    runValues.periodStart = 1700000000;
+    testing::internal::CaptureStdout();
+    ShowSievedUpTo(1000003, Progress::towardTarget(1000003, 1700001800, 1, 1700000000));
+    ShowSievedUpTo(999983, Progress::towardTarget(999983, 1700001800, 1, 1700000000));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Sieved up to 1000003 (1.0 million) - 25.0% of the run, about 1:30:00 left\r"
+              "Sieved up to 999983 - 25.0% of the run, about 1:30:00 left\r");
+}
