@@ -107,14 +107,15 @@ bool rejectHeader() {
 }
 
 // kFactors from "ABC f1*f2*...*fm*2^$b+1 ": one number behind "ABC " and one
-// behind each '*'; the last (the 2 of 2^$b) is not a factor.
+// behind each '*'; the last (the 2 of 2^$b) is not a factor.  A factor is
+// positive: the kernel takes each one as a residue below 2^63.
 bool readFactors(const std::string& text) {
     params.kFactors.clear();
     if (text.size() < 4) return true;
     const char* s = text.c_str() + 4;
     for (;;) {
         int64_t factor = 0;
-        if (!SieveLines::leadingNumber(s, factor)) return false;
+        if (!SieveLines::leadingNumber(s, factor) || factor < 1) return false;
         params.kFactors.push_back(static_cast<uint64_t>(factor));
         s = std::strchr(s, '*');
         if (s == nullptr) break;

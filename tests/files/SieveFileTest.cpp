@@ -255,6 +255,10 @@ const ReadCase readCases[] = {
      "The line '5 100' holds a k of a parity that this sieve leaves out!"},
     {"EvenKWithEvenK", "1000:P:1:2:16385\n3 100\n4 100\n", true, "4"},
     {"EvenKOfBaseTen", "1000:P:1:10:1\n3 100\n4 100\n", true, "4"},
+    {"KFactorNegative", "ABC -3*5*2^$b+1 //Cribler:999:P:1:2:321\n1 100\n", false,
+     "The file does not appear to be valid (the first line is wrong!)"},
+    {"KFactorZero", "ABC 3*0*2^$b+1 //Cribler:999:P:1:2:321\n1 100\n", false,
+     "The file does not appear to be valid (the first line is wrong!)"},
     {"ProgressionAt2To62", "1000:A:1:2:512\n4611686018427387904 100\n", true,
      "4611686018427387904"},
 };
