@@ -177,6 +177,26 @@ TEST(ProgramTest, ProgressLineShowsTheShareOfARunWithATarget) {
     }
 }
 
+// -oa remembers the output file in Cribler.ini; the next start continues it,
+// whatever characters its name holds.
+TEST(ProgramTest, RememberedFileIsContinuedAtTheNextStart) {
+    for (const char* name : {"work.txt", "1000_work.txt", "runs/k-3_b.txt", "my work.txt"}) {
+        ScratchDirectory directory(false);
+        std::filesystem::create_directory(directory.path() / "runs");
+        ProgramProcess::Finished first = run(directory,
+                                             {"-w", std::string("-wp=") + name, "-t=0", "-base=2", "-n=1000",
+                                              "-kmin=1", "-kmax=1000", "-osp=2000", "-oa", "-own"},
+                                             "");
+        ASSERT_EQ(first.status, 0) << first.output;
+        ProgramProcess::Finished again = run(directory, {"-osp=5000", "-own"}, "");
+        EXPECT_EQ(again.status, 0) << name << "\n" << again.output;
+        EXPECT_FALSE(contains(again.output, "The sieve could not continue sieving the previous file!")) << name;
+        EXPECT_TRUE(contains(again.output, std::string("Input file name = ") + name + "\n")) << again.output;
+        // Continued up to the first prime of 5000 or more, 5003.
+        EXPECT_EQ(std::atoll(directory.read(name).c_str()), 5002) << name;
+    }
+}
+
 TEST(ProgramTest, EndingsWithStatusOneLeaveTheConfigurationFileAlone) {
     struct Case {
         std::vector<std::string> arguments;
