@@ -88,7 +88,7 @@ void run() {
             lastCheck = now;
             bucket = static_cast<uint32_t>(p) & mask;
             if (runState == RunState::Sieving && options.stopKind == StopKind::Hours &&
-                now > runValues.periodStart + 3600 * options.stopValue)
+                Progress::hoursPassed(runValues.periodStart, now, options.stopValue))
                 runState = RunState::Stop;
             if (!running() || p >= limit) {
                 finalEnd(p, limit);

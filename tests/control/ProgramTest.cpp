@@ -132,15 +132,28 @@ TEST(ProgramTest, HugeLimitsDoNotEndTheRunEarly) {
          "The prime limit is lowered to 4611686018427387903, the largest prime this program sieves "
          "with exactly.\n"},
     };
+    // The fixed-k driver checks the same limits: 3.2^n+1 for n from 20 to 40 is
+    // cut at its root, 1816197.
+    struct Family {
+        std::vector<std::string> values;
+        long long root;
+    };
+    const Family families[] = {
+        {{"-t=0", "-base=2", "-n=10", "-kmin=1", "-kmax=1000"}, 1022},
+        {{"-t=16", "-base=2", "-k=3", "-nmin=20", "-nmax=40"}, 1816197},
+    };
+    for (const Family& family : families)
     for (const Case& c : cases) {
         ScratchDirectory directory(false);
-        ProgramProcess::Finished result = run(
-            directory, {"-w", "-wp=out.txt", "-t=0", "-base=2", "-n=10", "-kmin=1", "-kmax=1000", c.option}, "");
+        std::vector<std::string> arguments = {"-w", "-wp=out.txt"};
+        arguments.insert(arguments.end(), family.values.begin(), family.values.end());
+        arguments.push_back(c.option);
+        ProgramProcess::Finished result = run(directory, arguments, "");
         EXPECT_EQ(result.status, 0) << c.option << "\n" << result.output;
         EXPECT_TRUE(contains(result.output, "Sieve terminated : All remaining values yield prime numbers !!"))
             << c.option << "\n" << result.output;
         const std::string file = directory.read("out.txt");
-        EXPECT_GE(std::atoll(file.c_str()), 1022) << c.option << "\n" << file.substr(0, 40);
+        EXPECT_GE(std::atoll(file.c_str()), family.root) << c.option << "\n" << file.substr(0, 40);
         if (*c.message != '\0') {
             const auto first = result.output.find(c.message);
             EXPECT_NE(first, std::string::npos) << result.output;
