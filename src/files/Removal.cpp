@@ -96,6 +96,10 @@ void writeReport(std::FILE* file, int32_t n, int64_t k, int64_t p) {
 
 void LogRemoval(int64_t p, int64_t value) {
     if ((static_cast<uint64_t>(p) >> 32) == 0) return;
+    AppendToRemovalLog(p, value);
+}
+
+void AppendToRemovalLog(int64_t p, int64_t value) {
     // The user hears of a log that cannot be written, as of the sieve file:
     // at once, then once a minute while it lasts.
     static RetryNotice notice;

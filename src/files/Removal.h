@@ -9,10 +9,13 @@
 
 inline constexpr const char* RemovalLogName = "Cribler.del";
 
-// Appends "p=<p> divides <varLetter>=<value>" to Cribler.del when p >= 2^32.
-// A log that cannot be opened is retried every 10 ms, with a notice at once
-// and then once a minute; a failed write is told the same way.
+// Appends "p=<p> divides <varLetter>=<value>" to Cribler.del when p >= 2^32
+// (the fixed-n loops' threshold).
 void LogRemoval(int64_t p, int64_t value);
+// The same line whatever p (the fixed-k routines log from their own
+// threshold).  A log that cannot be opened is retried every 10 ms, with a
+// notice at once and then once a minute; a failed write is told the same way.
+void AppendToRemovalLog(int64_t p, int64_t value);
 
 // Returns when p divides a number of the run's family for (n, k); otherwise
 // shows the failure, writes cribler.err, sets RunState to Interrupted and

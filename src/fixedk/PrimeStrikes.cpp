@@ -2,31 +2,14 @@
 // end theirs: the same messages, the same save before the status-3 exit.
 #include "fixedk/PrimeStrikes.h"
 
-#include <cerrno>
-#include <cinttypes>
-#include <cstdio>
-
 #include "core/RunState.h"
 #include "core/RunValues.h"
-#include "files/OutputFile.h"
 #include "files/Progress.h"
 #include "files/Removal.h"
 
 namespace FixedK {
 
-// A log that cannot be written is said at once, then once a minute while it
-// lasts, as for the sieve file.
-void PrimeStrikes::logRemoval(int64_t n) const {
-    static RetryNotice notice;
-    std::FILE* file;
-    while (!(file = std::fopen(RemovalLogName, "a"))) {
-        notice.failed(RemovalLogName, errno);
-        waitBeforeRetry();
-    }
-    errno = 0;
-    const bool written = std::fprintf(file, "p=%" PRId64 " divides n=%" PRId64 "\n", p, n) > 0;
-    if (std::fclose(file) != 0 || !written) notice.failed(RemovalLogName, errno != 0 ? errno : EIO);
-}
+void PrimeStrikes::logRemoval(int64_t n) const { AppendToRemovalLog(p, n); }
 
 bool PrimeStrikes::clockMoved() { return static_cast<int32_t>(currentTime()) != rateWindow.newestTime(); }
 
