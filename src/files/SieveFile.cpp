@@ -177,10 +177,12 @@ bool countCandidates(LineReader& file, FirstPass& pass) {
     bool announced = false;
     bool rangeSet = false;
     int64_t previous = 0;
+    // The bounds depend on the header alone: worked out again only when one is read.
+    ColumnLimits limits = limitsOf(params.mode, params.base);
     while (char* line = file.next()) {
         int64_t value = 0;
         int32_t fixed = 0;
-        switch (candidateOf(line, limitsOf(params.mode, params.base), value, fixed)) {
+        switch (candidateOf(line, limits, value, fixed)) {
         case LineKind::Bad:
             return rejectNumber(line);
         case LineKind::WrongParity:
@@ -212,7 +214,10 @@ bool countCandidates(LineReader& file, FirstPass& pass) {
             }
             break;
         case LineKind::Other:
-            if (!rangeSet && !readHeader(line, announced)) return false;
+            if (!rangeSet) {
+                if (!readHeader(line, announced)) return false;
+                limits = limitsOf(params.mode, params.base);
+            }
             break;
         case LineKind::Blank:
             break;

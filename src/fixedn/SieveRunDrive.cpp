@@ -78,12 +78,9 @@ bool handOff(bool periodicSaves) {
     if (!periodicSaves || runValues.tinyMode || !HasCmov || fixedKEntry.takesWholeRun == nullptr ||
         !fixedKEntry.takesWholeRun())
         return false;
-    if (params.sievedTo == 702) {
-        fixedKEntry.runDriver();
-        return true;
-    }
+    const bool firstPhase = params.sievedTo != 702;
     fixedKEntry.runDriver();
-    if (params.sievedTo == 702) fixedKEntry.runDriver();
+    if (firstPhase && params.sievedTo == 702) fixedKEntry.runDriver();
     return true;
 }
 
