@@ -271,7 +271,6 @@ void start(int64_t s, bool /*withExtended*/) {
     // 3 and 5 have no place on the wheel.
     if (s < 5) Window::list[Window::End - ++Window::count] = 5;
     if (s < 3) Window::list[Window::End - ++Window::count] = 3;
-    SmallPrimeSquare = 109873ULL * 109873ULL;
 }
 
 namespace Window {

@@ -14,12 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// The bound below which the arithmetic kernel takes its moduli for primes
-// without a check (109,873^2, where earlier builds of the generator began to
-// let composites through).  The generator now hands out primes only; the
-// kernel keeps checking its inverses above the bound.  Set at every start.
-inline uint64_t SmallPrimeSquare = 12072076129ULL;
-
 namespace PrimeSource {
 
 // Allocates the buffers, builds the presieve patterns and the first sieving

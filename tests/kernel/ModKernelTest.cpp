@@ -1,6 +1,6 @@
 // Every kernel operation against GMP, on random moduli and on the boundaries
 // where the arithmetic changes hands: p = 3, both sides of 2^31, 2^32,
-// SmallPrimeSquare and 2^50, and up near 2^59, 2^61 and 2^62.
+// 109,873^2 and 2^50, and up near 2^59, 2^61 and 2^62.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
