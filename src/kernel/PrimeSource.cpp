@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "kernel/Montgomery.h"
 #include "kernel/PrimeSourceSegment.h"
@@ -52,9 +54,9 @@ void buildPattern(Pattern& pattern, const uint32_t (&primes)[4]) {
 // square root are already there (the first call sieves from scratch).
 void supplyPrimes(uint64_t bound) {
     bound = std::min(bound, SieveCap);
-    if (bound <= state.primesChecked) return;
-    uint64_t from = state.primesChecked + 1;
-    uint64_t to = std::max(bound, std::min(SieveCap, 2 * state.primesChecked));
+    if (bound <= state->primesChecked) return;
+    uint64_t from = state->primesChecked + 1;
+    uint64_t to = std::max(bound, std::min(SieveCap, 2 * state->primesChecked));
     to = std::max<uint64_t>(to, 1 << 16);
     const uint64_t block = uint64_t{1} << 20;
     std::vector<uint8_t> composite;
@@ -68,19 +70,19 @@ void supplyPrimes(uint64_t bound) {
         strike(2);
         strike(3);
         strike(5);
-        for (uint32_t d : state.primes) {
+        for (uint32_t d : state->primes) {
             if (uint64_t{d} * d > hi) break;
             strike(d);
         }
         // The very first block also finds its own divisors as it goes.
         for (uint64_t v = std::max<uint64_t>(lo, 7); v <= hi; ++v) {
             if (composite[v - lo]) continue;
-            state.primes.push_back(static_cast<uint32_t>(v));
-            if (state.primesChecked == 0 && v * v <= hi)
+            state->primes.push_back(static_cast<uint32_t>(v));
+            if (state->primesChecked == 0 && v * v <= hi)
                 for (uint64_t m = v * v; m <= hi; m += v) composite[m - lo] = 1;
         }
     }
-    state.primesChecked = to;
+    state->primesChecked = to;
 }
 
 // Puts p to work from segment g on, at its first multiple p*m there (m coprime
@@ -94,7 +96,7 @@ void enlist(uint64_t p, uint64_t g) {
     const uint32_t c = Wheel::bitOf(static_cast<uint32_t>(p % 30));
     const uint32_t q = static_cast<uint32_t>(p / 30);
     if (p < StreamLimit) {
-        (p < PartLimit ? state.partPrimes : state.small)[c].push_back({q, static_cast<int32_t>(pos), round.k});
+        (p < PartLimit ? state->partPrimes : state->small)[c].push_back({q, static_cast<int32_t>(pos), round.k});
         return;
     }
     if (p < SmallLimit) {
@@ -108,10 +110,10 @@ void enlist(uint64_t p, uint64_t g) {
             at += uint64_t{q} * s.gap + s.carry;
             step = s.next;
         }
-        (p < Bytes ? state.twiceStreams : state.onceStreams)[c].push_back(prime);
+        (p < Bytes ? state->twiceStreams : state->onceStreams)[c].push_back(prime);
         return;
     }
-    state.buckets[(g + (pos >> LogBytes)) & (Ring - 1)].push_back(
+    state->buckets[(g + (pos >> LogBytes)) & (Ring - 1)].push_back(
         {q, static_cast<uint32_t>(((pos & (Bytes - 1)) << 6) | (c * 8 + round.k))});
 }
 
@@ -119,17 +121,17 @@ void enlist(uint64_t p, uint64_t g) {
 void enlistUpTo(uint64_t g) {
     const uint64_t end = 30 * (g + 1) * Bytes;
     supplyPrimes(static_cast<uint64_t>(std::sqrt(static_cast<double>(end))) + 2);
-    while (state.nextPrime < state.primes.size()) {
-        const uint64_t p = state.primes[state.nextPrime];
+    while (state->nextPrime < state->primes.size()) {
+        const uint64_t p = state->primes[state->nextPrime];
         if (p * p >= end) break;
         enlist(p, g);
-        ++state.nextPrime;
+        ++state->nextPrime;
     }
 }
 
 // The patterns clear the primes 7 to 167 themselves, and leave 1.
 void restorePatternPrimes() {
-    uint8_t* seg = state.segment.data();
+    uint8_t* seg = state->segment.data();
     seg[0] &= 0xFE;
     for (const auto& group : PatternPrimes)
         for (uint32_t p : group)
@@ -137,11 +139,11 @@ void restorePatternPrimes() {
 }
 
 void buildSegment(uint64_t g) {
-    state.index = g;
+    state->index = g;
     enlistUpTo(g);
-    state.refill();
+    state->refill();
     if (g == 0) restorePatternPrimes();
-    state.chunk = 0;
+    state->chunk = 0;
 }
 
 // Deterministic for every 64-bit n (Sinclair's seven bases).
@@ -182,9 +184,9 @@ void dropComposites() {
 
 void fillWindow() {
     while (Window::count == 0) {
-        if (state.chunk == ChunksPerSegment) buildSegment(state.index + 1);
-        state.readWindow();
-        if (state.chunkBase + 30 * ChunkBytes > SievedBound) [[unlikely]]
+        if (state->chunk == ChunksPerSegment) buildSegment(state->index + 1);
+        state->readWindow();
+        if (state->chunkBase + 30 * ChunkBytes > SievedBound) [[unlikely]]
             dropComposites();
     }
 }
@@ -212,12 +214,17 @@ void readWindowPortable() { readWindow(); }
 }  // namespace Segment
 
 void init() {
-    if (state.ready) return;
-    state.segment.assign(Nowhere + 1 + ChunkBytes, 0);
-    for (int i = 0; i < PatternCount; ++i) buildPattern(state.patterns[i], PatternPrimes[i]);
-    state.buckets.resize(Ring);
+    if (state != nullptr) return;
+    static std::once_flag patternsBuilt;
+    std::call_once(patternsBuilt, [] {
+        for (int i = 0; i < PatternCount; ++i) buildPattern(patterns[i], PatternPrimes[i]);
+    });
+    thread_local std::unique_ptr<State> owned;
+    owned = std::make_unique<State>();
+    state = owned.get();
+    state->segment.assign(Nowhere + 1 + ChunkBytes, 0);
+    state->buckets.resize(Ring);
     supplyPrimes(1 << 16);
-    state.ready = true;
     useSteps(bestSteps());
 }
 
@@ -229,18 +236,19 @@ Steps bestSteps() {
 
 bool useSteps(Steps steps) {
     if (!canUse(steps)) return false;
+    init();
     switch (steps) {
     case Steps::Portable:
-        state.refill = refillPortable;
-        state.readWindow = readWindowPortable;
+        state->refill = refillPortable;
+        state->readWindow = readWindowPortable;
         break;
     case Steps::Avx2:
-        state.refill = refillAvx2;
-        state.readWindow = readWindowAvx2;
+        state->refill = refillAvx2;
+        state->readWindow = readWindowAvx2;
         break;
     case Steps::Avx512:
-        state.refill = refillAvx512;
-        state.readWindow = readWindowAvx512;
+        state->refill = refillAvx512;
+        state->readWindow = readWindowAvx512;
         break;
     }
     return true;
@@ -251,18 +259,18 @@ bool useSteps(Steps steps) {
 void start(int64_t s, bool /*withExtended*/) {
     init();
     if (s < 0) s = 0;
-    for (std::vector<SmallPrime>& list : state.small) list.clear();
-    for (std::vector<SmallPrime>& list : state.partPrimes) list.clear();
-    for (std::vector<StreamPrime>& list : state.onceStreams) list.clear();
-    for (std::vector<StreamPrime>& list : state.twiceStreams) list.clear();
-    for (std::vector<BigPrime>& bucket : state.buckets) bucket.clear();
-    state.nextPrime = static_cast<size_t>(
-        std::lower_bound(state.primes.begin(), state.primes.end(), FirstSievingPrime) - state.primes.begin());
+    for (std::vector<SmallPrime>& list : state->small) list.clear();
+    for (std::vector<SmallPrime>& list : state->partPrimes) list.clear();
+    for (std::vector<StreamPrime>& list : state->onceStreams) list.clear();
+    for (std::vector<StreamPrime>& list : state->twiceStreams) list.clear();
+    for (std::vector<BigPrime>& bucket : state->buckets) bucket.clear();
+    state->nextPrime = static_cast<size_t>(
+        std::lower_bound(state->primes.begin(), state->primes.end(), FirstSievingPrime) - state->primes.begin());
     Window::count = 0;
-    std::memset(state.segment.data() + Bytes, 0xFF, Spare);  // nothing carried over
+    std::memset(state->segment.data() + Bytes, 0xFF, Spare);  // nothing carried over
     const uint64_t first = static_cast<uint64_t>(s) + 1;
     buildSegment(first / Span);
-    state.chunk = static_cast<uint32_t>(first / 30 % Bytes / ChunkBytes);  // the chunk that holds s + 1
+    state->chunk = static_cast<uint32_t>(first / 30 % Bytes / ChunkBytes);  // the chunk that holds s + 1
     for (;;) {
         fillWindow();
         if (Window::list[Window::End - Window::count] > static_cast<uint64_t>(s)) break;

@@ -1,11 +1,18 @@
 // The prime generator: a segmented sieve of Eratosthenes on the modulo-30
 // wheel that hands out the primes in increasing order, starting just above
-// any value.  Each segment of 32 KiB (983,040 integers) is filled from five
-// periodic presieve patterns (the primes 7 to 71) and struck with every prime
-// whose square lies below its end: the smaller ones in unrolled wheel turns,
-// the larger ones from bucket lists that hold each prime under the segment of
-// its next multiple.  Primes are read out 64 bytes (1,920 integers) at a time
-// into a list from which next() hands them out, one decrement and one load.
+// any value.  Each segment of 512 KiB (15,728,640 integers) is filled from
+// sixteen periodic presieve patterns (the primes 7 to 167) and struck with
+// every prime whose square lies below its end: the smaller ones in unrolled
+// wheel turns, the larger ones from bucket lists that hold each prime under
+// the segment of its next multiple.  Primes are read out 64 bytes (1,920
+// integers) at a time into a list from which next() hands them out, one
+// decrement and one load.
+//
+// One generator per thread: every thread that calls these functions drives
+// its own (its segment, sieving primes, buckets, list and chosen steps, all
+// thread_local), made by the thread's first init and freed when the thread
+// ends.  The presieve patterns are the only shared data: built once under
+// std::call_once by whichever thread's init comes first, read-only after.
 //
 // Every value is prime, from any start up to 2^63 and beyond (see
 // PrimeSource.cpp for the stretch above 2^54).
@@ -16,8 +23,8 @@
 
 namespace PrimeSource {
 
-// Allocates the buffers, builds the presieve patterns and the first sieving
-// primes; idempotent.
+// Makes the calling thread's generator (and, the first time in the process,
+// the shared presieve patterns); idempotent, callable from any thread.
 void init();
 // Positions the generator so that next() returns the smallest prime above s
 // (0 <= s < 2^63).  withExtended (kept for the callers that state it)
@@ -32,19 +39,20 @@ inline uint64_t next();
 inline size_t take(uint64_t* out, size_t count, uint64_t limit);
 
 // The builds of the segment steps.  init chooses the best one the processor
-// runs; tests and benchmarks may force another (useSteps returns false and
-// changes nothing when the processor lacks it).
+// runs; tests and benchmarks may force another for the calling thread's
+// generator (useSteps returns false and changes nothing when the processor
+// lacks it).
 enum class Steps : uint8_t { Portable = 0, Avx2 = 1, Avx512 = 2 };
 bool useSteps(Steps steps);
 Steps bestSteps();
 
 namespace Window {
-// Values of the current chunk still to hand out, in increasing order at the
+// The calling thread's values of the current chunk still to hand out, in increasing order at the
 // end of the list: the next one is entry End - count.  The entries past End
 // absorb the vector read-out's whole-register stores.
 constexpr uint32_t End = 512;
-inline uint64_t list[End + 64];
-inline uint32_t count = 0;
+inline constinit thread_local uint64_t list[End + 64]{};
+inline constinit thread_local uint32_t count = 0;
 // Reads windows (and refills segments) until the list holds a value, then
 // hands out the smallest.
 uint64_t refillAndTake();

@@ -105,10 +105,14 @@ struct BigPrime {
     uint32_t at;
 };
 
+// The presieve patterns: built once for the process (under std::call_once in
+// init) and only read after that, by every thread's generator.
+inline Pattern patterns[PatternCount];
+
+// One generator: every thread that calls init, start or next has its own,
+// made by its first init and freed when the thread ends.
 struct State {
-    bool ready = false;
     std::vector<uint8_t> segment;  // Bytes, the spare bytes, Nowhere and a chunk's slack
-    Pattern patterns[PatternCount];
     std::vector<SmallPrime> partPrimes[8];
     std::vector<SmallPrime> small[8];
     std::vector<StreamPrime> onceStreams[8];   // p from Bytes
@@ -124,7 +128,9 @@ struct State {
     void (*readWindow)() = nullptr;
 };
 
-inline State state;
+// The calling thread's generator (null before its first init).  A plain
+// pointer, constant-initialised, so that reaching it costs no call.
+inline constinit thread_local State* state = nullptr;
 
 // The step pairs compiled for each instruction set.
 void refillPortable();
@@ -152,16 +158,16 @@ inline void andRuns(uint8_t* __restrict out, const uint8_t* __restrict a, const 
 // four at a time.
 inline void presieve(uint32_t part) {
     const uint8_t* runs[PatternCount];
-    const uint64_t first = state.index * Bytes + part * PartBytes;
+    const uint64_t first = state->index * Bytes + part * PartBytes;
     for (int i = 0; i < PatternCount; ++i) {
-        const Pattern& pattern = state.patterns[i];
+        const Pattern& pattern = patterns[i];
         runs[i] = pattern.bytes.data() + first % pattern.period;
     }
-    uint8_t* out = state.segment.data() + part * PartBytes;
+    uint8_t* out = state->segment.data() + part * PartBytes;
     for (int i = 0; i < PatternCount; i += 4) andRuns(out, runs[i], runs[i + 1], runs[i + 2], runs[i + 3], i == 0);
     // The strikes the last segment's whole turns left past its end.
     if (part < CarryParts) {
-        const uint8_t* carried = state.segment.data() + Bytes + part * PartBytes;
+        const uint8_t* carried = state->segment.data() + Bytes + part * PartBytes;
         for (uint32_t i = 0; i < PartBytes; ++i) out[i] &= carried[i];
     }
 }
@@ -213,8 +219,8 @@ inline void strikeClass(uint8_t* seg, std::vector<SmallPrime>& list, const int32
 // The primes of this segment's bucket strike until they leave it and go to
 // the bucket of the segment of their next multiple.
 inline void strikeBuckets(uint8_t* seg) {
-    std::vector<BigPrime>* buckets = state.buckets.data();
-    const uint64_t index = state.index;
+    std::vector<BigPrime>* buckets = state->buckets.data();
+    const uint64_t index = state->index;
     std::vector<BigPrime>& bucket = buckets[index & (Ring - 1)];
     for (BigPrime prime : bucket) {
         const uint32_t q = prime.q;
@@ -255,12 +261,12 @@ inline void strikeClasses(uint8_t* seg, std::vector<SmallPrime> (&lists)[8], int
 
 template <uint32_t... C>
 inline void strikeAllStreams(uint8_t* seg, std::integer_sequence<uint32_t, C...>) {
-    (strikeStreams<C, 2>(seg, state.twiceStreams[C]), ...);
-    (strikeStreams<C, 1>(seg, state.onceStreams[C]), ...);
+    (strikeStreams<C, 2>(seg, state->twiceStreams[C]), ...);
+    (strikeStreams<C, 1>(seg, state->onceStreams[C]), ...);
 }
 
 inline void refillSegment() {
-    uint8_t* seg = state.segment.data();
+    uint8_t* seg = state->segment.data();
     // Each part is presieved before the part before it is struck (whose last
     // turns reach into it); the spare bytes are free once the parts that take
     // them over are presieved.
@@ -268,9 +274,9 @@ inline void refillSegment() {
     for (uint32_t part = 0; part < Parts; ++part) {
         if (part + 1 < Parts) presieve(part + 1);
         if (part + 1 == CarryParts) std::memset(seg + Bytes, 0xFF, Spare);
-        strikeClasses(seg + part * PartBytes, state.partPrimes, PartBytes, std::make_integer_sequence<uint32_t, 8>{});
+        strikeClasses(seg + part * PartBytes, state->partPrimes, PartBytes, std::make_integer_sequence<uint32_t, 8>{});
     }
-    strikeClasses(seg, state.small, Bytes, std::make_integer_sequence<uint32_t, 8>{});
+    strikeClasses(seg, state->small, Bytes, std::make_integer_sequence<uint32_t, 8>{});
     strikeAllStreams(seg, std::make_integer_sequence<uint32_t, 8>{});
     strikeBuckets(seg);
 }
@@ -278,9 +284,9 @@ inline void refillSegment() {
 // Steps to the next chunk: its eight words into words, chunkBase set, and
 // the count of its values returned.
 inline uint32_t nextChunk(uint64_t (&words)[8]) {
-    const uint32_t chunk = state.chunk++;
-    state.chunkBase = 30 * (state.index * Bytes + chunk * ChunkBytes);
-    std::memcpy(words, state.segment.data() + chunk * ChunkBytes, sizeof words);
+    const uint32_t chunk = state->chunk++;
+    state->chunkBase = 30 * (state->index * Bytes + chunk * ChunkBytes);
+    std::memcpy(words, state->segment.data() + chunk * ChunkBytes, sizeof words);
     uint32_t n = 0;
     for (uint64_t word : words) n += static_cast<uint32_t>(__builtin_popcountll(word));
     return n;
@@ -291,7 +297,7 @@ inline void readWindow() {
     uint64_t words[8];
     const uint32_t n = nextChunk(words);
     uint64_t* out = Window::list + (Window::End - n);
-    uint64_t base = state.chunkBase;
+    uint64_t base = state->chunkBase;
     for (uint64_t word : words) {
         while (word != 0) {
             *out++ = base + Wheel::WordOffsets[static_cast<uint32_t>(__builtin_ctzll(word))];

@@ -22,7 +22,7 @@ void readWindowAvx512() {
     const uint32_t n = nextChunk(words);
     uint64_t* out = Window::list + (Window::End - n);
     const __m512i offsets = _mm512_load_si512(Wheel::WordOffsets.data());
-    __m512i base = _mm512_set1_epi64(static_cast<int64_t>(state.chunkBase));
+    __m512i base = _mm512_set1_epi64(static_cast<int64_t>(state->chunkBase));
     const __m512i wordSpan = _mm512_set1_epi64(240);
     for (uint64_t word : words) {
         const uint32_t count = static_cast<uint32_t>(_mm_popcnt_u64(word));

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <latch>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Tables.h"
@@ -253,6 +255,38 @@ TEST_P(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
         uint64_t hi = lo + 1000000;
         EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi)) << lo;
     }
+}
+
+// Each thread drives a generator of its own: two threads, released together,
+// run different windows (one with bucketed primes) several times over while
+// the main thread's generator stands in the middle of a third; each agrees
+// with the plain sieve, and the main thread goes on where it stood.
+TEST_P(PrimeSourceTest, ThreadsRunGeneratorsOfTheirOwn) {
+    const uint64_t los[2] = {1000000000000ULL - 1500000, 1000000000000000ULL - 1500000};
+    const uint64_t width = 3000000;
+    std::vector<uint64_t> expected[2], got[2][3];
+    for (int t = 0; t < 2; ++t) expected[t] = plainSieve(los[t], los[t] + width);
+    const std::vector<uint64_t> mine = plainSieve(5000000000ULL, 5000000000ULL + width);
+    PrimeSource::start(5000000000LL, false);
+    std::vector<uint64_t> mineGot;
+    for (size_t i = 0; i < mine.size() / 2; ++i) mineGot.push_back(PrimeSource::next());
+
+    const PrimeSource::Steps steps = GetParam();
+    std::latch ready(2);
+    auto run = [&](int t) {
+        PrimeSource::init();
+        const bool used = PrimeSource::useSteps(steps);
+        ready.arrive_and_wait();
+        if (!used) return;
+        for (std::vector<uint64_t>& out : got[t]) out = take(static_cast<int64_t>(los[t]), false, los[t] + width);
+    };
+    std::thread first(run, 0), second(run, 1);
+    first.join();
+    second.join();
+    for (int t = 0; t < 2; ++t)
+        for (const std::vector<uint64_t>& out : got[t]) EXPECT_EQ(out, expected[t]) << los[t];
+    for (uint64_t v = PrimeSource::next(); v <= 5000000000ULL + width; v = PrimeSource::next()) mineGot.push_back(v);
+    EXPECT_EQ(mineGot, mine);
 }
 
 // The bucketed primes keep striking after the ring of buckets has wrapped
