@@ -9,11 +9,16 @@
 #   BENCH_REPEAT  runs per benchmark (default 3)
 #   BENCH_KEEP    a directory where the prepared start files are kept between
 #                 invocations (default: a fresh scratch directory)
+#   BENCH_THREADS the thread counts to run each benchmark with, side by side
+#                 (default "1"; e.g. "1 2").  With threads, wall seconds are
+#                 the figure; the speed-up against the first count is shown,
+#                 and the files of every count must be identical.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CCRIBLER="$(realpath "${CCRIBLER:-$ROOT/build/ccribler}")"
 BENCH_REPEAT="${BENCH_REPEAT:-3}"
+BENCH_THREADS="${BENCH_THREADS:-1}"
 WORK="$(mktemp -d /tmp/cribler-bench-XXXXXX)"
 KEEP="${BENCH_KEEP:-$WORK}"
 mkdir -p "$KEEP"
@@ -39,22 +44,41 @@ prime_count() {
 }
 
 # run_timed NAME PRIMES ARGS...: runs the program BENCH_REPEAT times in $WORK
-# (copying $WORK/start.txt to in.txt first when it exists) and reports.
+# (copying $WORK/start.txt to in.txt first when it exists) for every count of
+# BENCH_THREADS, and reports.
 run_timed() {
     local name=$1 primes=$2
     shift 2
-    local results=()
-    for ((i = 0; i < BENCH_REPEAT; i++)); do
-        rm -f "$WORK"/out.txt "$WORK"/Cribler.ini
-        [[ -f "$WORK/start.txt" ]] && cp "$WORK/start.txt" "$WORK/in.txt"
-        (cd "$WORK" && /usr/bin/time -f "%e %U %M" -o time.txt "$CCRIBLER" "$@" > run.log)
-        local survivors=$(($(wc -l < "$WORK/out.txt") - 1))
-        results+=("$(cat "$WORK/time.txt") $survivors")
+    local first="" firstWall=""
+    for threads in $BENCH_THREADS; do
+        local results=()
+        for ((i = 0; i < BENCH_REPEAT; i++)); do
+            rm -f "$WORK"/out.txt "$WORK"/Cribler.ini
+            [[ -f "$WORK/start.txt" ]] && cp "$WORK/start.txt" "$WORK/in.txt"
+            (cd "$WORK" && /usr/bin/time -f "%e %U %M" -o time.txt "$CCRIBLER" "$@" -ot="$threads" > run.log)
+            local survivors=$(($(wc -l < "$WORK/out.txt") - 1))
+            results+=("$(cat "$WORK/time.txt") $survivors")
+        done
+        local label="$name"
+        [[ "$BENCH_THREADS" != "1" ]] && label="$name, $threads thread(s)"
+        local line
+        line=$(printf '%s\n' "${results[@]}" | sort -n -k2 | awk -v name="$label" -v primes="$primes" \
+            -v count="$BENCH_REPEAT" 'NR == int((count + 1) / 2) {
+                printf "%s: %.2f s processor (%.1f M primes/s), %.2f s wall (%.1f M primes/s), %d survivors, %.0f MB, median of %d\n",
+                    name, $2, primes / $2 / 1e6, $1, primes / $1 / 1e6, $4, $3 / 1024, count }')
+        local wall
+        wall=$(printf '%s\n' "${results[@]}" | sort -n -k1 | awk -v count="$BENCH_REPEAT" 'NR == int((count + 1) / 2) { print $1 }')
+        if [[ -z "$first" ]]; then
+            first="$WORK/first-out.txt"
+            cp "$WORK/out.txt" "$first"
+            firstWall=$wall
+            echo "$line"
+        else
+            local same="identical file"
+            cmp -s "$first" "$WORK/out.txt" || same="FILE DIFFERS from the first count's"
+            echo "$line; wall speed-up $(awk -v a="$firstWall" -v b="$wall" 'BEGIN { printf "%.2f", a / b }')x, $same"
+        fi
     done
-    printf '%s\n' "${results[@]}" | sort -n -k2 | awk -v name="$name" -v primes="$primes" \
-        -v count="$BENCH_REPEAT" 'NR == int((count + 1) / 2) {
-            printf "%s: %.2f s processor (%.1f M primes/s), %.2f s wall (%.1f M primes/s), %d survivors, %.0f MB, median of %d\n",
-                name, $2, primes / $2 / 1e6, $1, primes / $1 / 1e6, $4, $3 / 1024, count }'
 }
 
 # prepare_start NAME HEADER ARGS...: the start file of a continued benchmark:

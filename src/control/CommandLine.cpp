@@ -145,6 +145,15 @@ void parseOtherOption(std::string_view argument, ProgramOptions& settings) {
             break;
         }
         case 's': parseStopOption(argument, settings); break;
+        case 't': {
+            // -ot alone: every processor; a refused value leaves the setting.
+            std::string_view value;
+            if (!valueAfter(argument, 3, value))
+                settings.Threads = 0;
+            else if (checkedValue(argument, 3, TextChecks::isDigits, value))
+                settings.Threads = std::min(TextChecks::leadingNumber<uint32_t>(value), LargestThreadCount);
+            break;
+        }
         case 'u': settings.TwoSaveFiles = true; break;
         case 'w': settings.WorkerThreadPriorityLowest = letterAt(argument, 3) != 'n'; break;
         default: break;

@@ -64,6 +64,10 @@ void apply(ProgramOptions& settings, std::string_view key, std::string_view valu
         settings.BitmapThreshold = bitmapThresholdOf(value);
     } else if (key == "IterationsBetweenWrites") {
         settings.MinutesBetweenWrites = minutesOf(3 * int64_t{number});
+    } else if (key == "Threads") {
+        // A value without digits leaves the setting.
+        if (value[0] >= '0' && value[0] <= '9')
+            settings.Threads = std::min(TextChecks::leadingNumber<uint32_t>(value), LargestThreadCount);
     } else if (key == "MinutesBetweenWrites") {
         settings.MinutesBetweenWrites = minutesOf(number);
     } else if (key == "DSM_TwoSaveFiles") {
@@ -109,6 +113,7 @@ void save(const ProgramOptions& settings) {
     std::fprintf(file, "DSM_AlwaysSave = %d\n", settings.DSM_AlwaysSave ? 1 : 0);
     std::fprintf(file, "TwoSaveFiles = %d\n", settings.TwoSaveFiles ? 1 : 0);
     std::fprintf(file, "DSM_LogDeleted = %d\n", settings.DSM_LogDeleted ? 1 : 0);
+    std::fprintf(file, "Threads = %u\n", settings.Threads);
     if (settings.autoContinue && !settings.outputFile.empty())
         std::fprintf(file, "InputFileName = %s\n", settings.outputFile.c_str());
     if (settings.KQTEST) std::fprintf(file, "KQTEST = 1\n");

@@ -125,6 +125,17 @@ void chooseBitmapSize() {
     }
 }
 
+void chooseThreads() {
+    for (;;) {
+        const int32_t threads = Console::readInt("\nNumber of threads, 0 for every processor (1) : ", 1);
+        if (threads >= 0 && static_cast<uint32_t>(threads) <= LargestThreadCount) {
+            options.Threads = static_cast<uint32_t>(threads);
+            return;
+        }
+        std::printf("That is not a valid number of threads!\nThe allowable range is 0 to %u\n", LargestThreadCount);
+    }
+}
+
 void chooseMinutes() {
     for (;;) {
         const int32_t minutes = Console::readInt("\nMinutes between saves (30) : ", 30);
@@ -159,10 +170,11 @@ void run() {
         "Minutes between automatic saves...",
         "Log the numbers removed",
         "Use two save files",
+        "Number of threads...",
     };
     do {
         std::printf("\nWhat option do you want to change ?\n");
-        switch (Console::choose(items, 7, 0)) {
+        switch (Console::choose(items, 8, 0)) {
             case 0: choosePriority(); break;
             case 1:
                 std::printf("Automatically continue sieving the last file on startup ?");
@@ -178,6 +190,7 @@ void run() {
                     "this will only be done once p exceeds 2^32 (~4.3 billion), for the sake of "
                     "performance.\nShow me this again ? ");
                 break;
+            case 7: chooseThreads(); break;
             default:
                 options.TwoSaveFiles = askRemembered(
                     "Use two save files ?", 3, options.DSM_TwoSaveFiles,

@@ -29,6 +29,10 @@ inline constexpr std::size_t MaxTextLength = 1024;
 inline constexpr int64_t StandardBitmapThreshold = 400000000;
 inline constexpr int64_t LargestBitmapThreshold = 4068474880;
 
+// Threads of a run: 0 means every processor the process may run on; more
+// than this many are held at it.
+inline constexpr uint32_t LargestThreadCount = 64;
+
 // Periodic saves come at least this many minutes apart.
 inline constexpr uint32_t MinimumMinutesBetweenWrites = 10;
 
@@ -37,6 +41,7 @@ struct ProgramOptions {
     bool WorkerThreadPriorityLowest = true;
     int64_t BitmapThreshold = StandardBitmapThreshold;
     uint32_t MinutesBetweenWrites = 30;
+    uint32_t Threads = 1;  // 0: every processor the process may run on
     bool TwoSaveFiles = false;
     bool twoSaveFilesSeen = false;
     bool DSM_TwoSaveFiles = false;

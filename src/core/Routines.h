@@ -4,18 +4,46 @@
 // sieve type (the classes of every form) and the strike loop of the store.
 // Written by the fixed-n driver at the start of every run (and by the residue
 // members that hand over to their successors); read by the inner loops.
+//
+// With worker threads the residue routine comes split in two (`threaded`):
+// the work that the workers do on windows of primes, and what the sieve
+// thread applies of it, prime by prime.  Written by the residue routine's
+// choice, with the routine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using ResidueRoutine = void (*)(int64_t& p);
 using StrikeRoutine = void (*)(int64_t& p, int64_t r);
 using StrikeLoop = void (*)(int64_t k0, int64_t p);
 
+namespace PrimeWindows {
+struct Event;
+struct Window;
+}  // namespace PrimeWindows
+
+struct ThreadedForm {
+    // Runs on a worker: the events of a stretch of consecutive primes of the
+    // window (first: the index of primes[0] in the window).
+    void (*work)(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) = nullptr;
+    // Runs on the sieve thread: strikes one event of the window.
+    void (*apply)(const PrimeWindows::Event& e, const PrimeWindows::Window& w) = nullptr;
+    // Above the range, about share*(rangeMax + 1)/p of the primes are events
+    // (0: a share that does not fall with p).
+    double share = 0;
+    // The primes the routine takes per call (the driver's prime included).
+    uint64_t width = 1;
+    // Called on the sieve thread before the workers start; false: the run
+    // goes on with one thread.
+    bool (*prepare)() = nullptr;
+};
+
 struct Routines {
     ResidueRoutine residue = nullptr;
     StrikeRoutine strike = nullptr;
     StrikeLoop loop = nullptr;
+    ThreadedForm threaded;
 };
 
 inline Routines routines;

@@ -180,8 +180,10 @@ void endEmptiedStore(int64_t p) {
     }
 }
 
+// Worker threads may still be running: _Exit leaves without running the
+// destructors of objects they use, once every stream is flushed.
 void endProgram() {
-    std::fflush(stdout);
-    std::exit(3);
+    std::fflush(nullptr);
+    std::_Exit(3);
 }
 }  // namespace Removal

@@ -6,6 +6,8 @@
 // odd modulus below 2^63, so the run needs no cap on p below that.
 #include "fixedk/FixedKDriver.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 
@@ -18,6 +20,9 @@
 #include "files/SieveFile.h"
 #include "fixedk/RunSearch.h"
 #include "kernel/PrimeSource.h"
+#include "kernel/PrimeWindows.h"
+#include "kernel/WindowDrain.h"
+#include "fixedk/WorkerSearch.h"
 
 namespace FixedKDriver {
 namespace {
@@ -25,6 +30,13 @@ namespace {
 constexpr int64_t FirstPhaseEnd = 701;
 
 FixedK::RunSearch search;
+
+// Windows of about 2^17 primes: their searches take a good part of a second,
+// against a few milliseconds to place a prime source.
+uint64_t windowLength(uint64_t lo) {
+    const double from = std::max(static_cast<double>(lo), 1000.0);
+    return static_cast<uint64_t>(131072 * std::log(from)) + 1;
+}
 
 bool running() {
     const int32_t state = runState.load(std::memory_order_relaxed);
@@ -48,16 +60,92 @@ void finalEnd(int64_t p, int64_t limit) {
     params.sievedTo = p;
 }
 
+
+// The look between primes: the report, the adaptive mask, the hours
+// criterion, the end and the periodic save.
+class Look {
+public:
+    explicit Look(int64_t limit) : limit_(limit) {}
+
+    // false when the run has ended at p (p not applied).
+    bool pass(int64_t p) {
+        if ((static_cast<uint32_t>(p) & mask_) == bucket_ && running() && p < limit_) [[likely]]
+            return true;
+        reportPending = true;
+        ShowSievedUpTo(p);
+        const std::time_t now = currentTime();
+        if (now == lastCheck_ && mask_ < (1u << 28)) mask_ <<= 1;
+        if (now > lastCheck_ + 2 && mask_ > 1) mask_ >>= 1;
+        lastCheck_ = now;
+        bucket_ = static_cast<uint32_t>(p) & mask_;
+        if (runState == RunState::Sieving && options.stopKind == StopKind::Hours &&
+            Progress::hoursPassed(runValues.periodStart, now, options.stopValue))
+            runState = RunState::Stop;
+        if (!running() || p >= limit_) {
+            finalEnd(p, limit_);
+            return false;
+        }
+        if (now > nextSave_) {
+            nextSave_ = now + saveInterval_;
+            SieveFile::save(options.outputFile, runValues.append, p);
+        }
+        return true;
+    }
+
+    // Strikes what the search of p found, with the prime's ending.
+    template <typename StrikeAll>
+    void strike(int64_t p, StrikeAll strikeAll) {
+        FixedK::PrimeStrikes strikes(p);
+        const uint32_t before = store.survivors;
+        if (strikeAll(strikes) && store.survivors != before) {
+            strikes.finish(reportPending);
+            reportPending = false;
+        }
+    }
+
+private:
+    int64_t limit_;
+    std::time_t lastCheck_ = currentTime();
+    int64_t saveInterval_ = 60 * static_cast<int64_t>(options.MinutesBetweenWrites);
+    std::time_t nextSave_ = lastCheck_ + saveInterval_;
+    uint32_t mask_ = 1u << 16;
+    uint32_t bucket_ = static_cast<uint32_t>(params.sievedTo) & mask_;
+    bool reportPending = true;
+};
+
+// The second phase on worker threads: they search, this thread strikes in
+// increasing order of p.  false when the threads did not take the run (or
+// gave up: the prime source then stands where one thread goes on).
+bool runThreaded(Look& look, int64_t limit, unsigned threads) {
+    PrimeWindows::Pipeline pipeline;
+    FixedK::WorkerSearch::publish(search);
+    const auto start = static_cast<uint64_t>(params.sievedTo);
+    if (!pipeline.start(start, static_cast<uint64_t>(limit), threads, FixedK::WorkerSearch::work,
+                        windowLength))
+        return false;
+    ShowStatusF("Sieving with %u threads.", threads);
+    const PrimeWindows::Ending end = PrimeWindows::drain(
+        pipeline,
+        [&look](const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
+            look.strike(static_cast<int64_t>(e.p), [&](FixedK::PrimeStrikes& strikes) {
+                FixedK::WorkerSearch::strikePositions(e, w, strikes);
+                return true;
+            });
+        },
+        1, start, limit, [&look](int64_t p) { return look.pass(p); }, [] { return !running(); });
+    switch (end.kind) {
+        case PrimeWindows::Ending::Kind::Passed: return true;
+        case PrimeWindows::Ending::Kind::Stopped: look.pass(end.p); return true;
+        case PrimeWindows::Ending::Kind::Failed: break;
+    }
+    ShowStatus("Not enough memory for the worker threads; the sieve goes on with one thread.");
+    PrimeSource::start(static_cast<int64_t>(end.resumeAbove), true);
+    return false;
+}
+
 }  // namespace
 
 void run() {
-    const std::time_t t0 = currentTime();
-    const int64_t saveInterval = 60 * static_cast<int64_t>(options.MinutesBetweenWrites);
-    std::time_t nextSave = t0 + saveInterval, lastCheck = t0;
-    uint32_t mask = 1u << 16;
-    uint32_t bucket = static_cast<uint32_t>(params.sievedTo) & mask;
-    bool reportPending = true;
-
     const FixedK::Stride stride = FixedK::strideOfCandidates();
     if (!stride.ok) {
         ShowStatusF("Cannot reduce gcd value of %d", stride.unreduced);
@@ -75,36 +163,15 @@ void run() {
     search.tiny = false;
     // A limit taken from the root is inclusive, as in the fixed-n driver.
     const int64_t limit = runValues.pLimitIsRoot ? params.pLimit + 1 : params.pLimit;
+    Look look(limit);
+    const unsigned threads = options.Threads == 0 ? PrimeWindows::availableProcessors() : options.Threads;
     PrimeSource::start(params.sievedTo, true);
+    if (!firstPhase && threads > 1 && params.sievedTo < limit && runThreaded(look, limit, threads)) return;
 
     for (;;) {
         const auto p = static_cast<int64_t>(PrimeSource::next());
-        if ((static_cast<uint32_t>(p) & mask) != bucket || !running() || p >= limit) {
-            reportPending = true;
-            ShowSievedUpTo(p);
-            const std::time_t now = currentTime();
-            if (now == lastCheck && mask < (1u << 28)) mask <<= 1;
-            if (now > lastCheck + 2 && mask > 1) mask >>= 1;
-            lastCheck = now;
-            bucket = static_cast<uint32_t>(p) & mask;
-            if (runState == RunState::Sieving && options.stopKind == StopKind::Hours &&
-                Progress::hoursPassed(runValues.periodStart, now, options.stopValue))
-                runState = RunState::Stop;
-            if (!running() || p >= limit) {
-                finalEnd(p, limit);
-                return;
-            }
-            if (now > nextSave) {
-                nextSave = now + saveInterval;
-                SieveFile::save(options.outputFile, runValues.append, p);
-            }
-        }
-        FixedK::PrimeStrikes strikes(p);
-        const uint32_t before = store.survivors;
-        if (search.apply(strikes) && store.survivors != before) {
-            strikes.finish(reportPending);
-            reportPending = false;
-        }
+        if (!look.pass(p)) return;
+        look.strike(p, [](FixedK::PrimeStrikes& strikes) { return search.apply(strikes); });
         if (firstPhase && p >= FirstPhaseEnd) {
             params.sievedTo = FirstPhaseEnd + 1;
             return;

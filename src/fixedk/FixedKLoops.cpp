@@ -6,11 +6,14 @@
 // giant-step search costs about 2*sqrt(N) steps however short the range.
 #include "fixedk/FixedKLoops.h"
 
+#include "core/Routines.h"
 #include "core/RunState.h"
 #include "core/RunValues.h"
 #include "core/SieveParams.h"
 #include "kernel/InverseTable.h"
 #include "fixedk/RunSearch.h"
+#include "fixedk/WorkerSearch.h"
+#include "kernel/PrimeWindows.h"
 
 namespace FixedKLoops {
 namespace {
@@ -37,6 +40,26 @@ bool setUp() {
     return true;
 }
 
+// With worker threads: the search is set up here, before the workers copy
+// it, and the sieve thread strikes what they found.
+bool prepareThreads() {
+    if (!ready && !setUp()) return false;
+    FixedK::WorkerSearch::publish(run);
+    return true;
+}
+
+void applyEvent(const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
+    FixedK::PrimeStrikes strikes(static_cast<int64_t>(e.p));
+    if (run.tiny) {
+        strikes.watchTiny = true;
+        strikes.tinyBound = runValues.tinyBound;
+    }
+    const uint32_t before = store.survivors;
+    FixedK::WorkerSearch::strikePositions(e, w, strikes);
+    run.keepPrimeNumbers(strikes);
+    if (store.survivors != before) strikes.finish(FixedK::PrimeStrikes::clockMoved());
+}
+
 template <bool Tiny>
 void searchPrime(int64_t& p) {
     if (!ready && !setUp()) return;
@@ -61,7 +84,11 @@ void GeneralBaseTinyResidue(int64_t& p) { searchPrime<true>(p); }
 
 ResidueRoutine choose(int64_t /*sievedTo*/) {
     ready = false;
-    run.tiny = false;
+    run.tiny = runValues.tinyMode;
+    routines.threaded = ThreadedForm{};
+    routines.threaded.work = FixedK::WorkerSearch::work;
+    routines.threaded.apply = applyEvent;
+    routines.threaded.prepare = prepareThreads;
     const SieveMode mode = params.mode;
     const bool tiny = runValues.tinyMode;
     const bool base2 = params.base == 2 || (mode & Mode::Primorial);

@@ -23,18 +23,32 @@ struct RunSearch {
     // step over a baby step.
     bool prepare(const Family& f, const Stride& stride, double ratio);
 
-    // Searches prime p and strikes what it finds; false when p was skipped.
-    bool apply(PrimeStrikes& strikes) {
+    // Searches prime p: hit(position) for every position found (below N or
+    // not); false when p was skipped.
+    template <typename Hit>
+    bool find(uint64_t p, Hit hit) {
         SearchPlan plan;
-        if (family.plan(static_cast<uint64_t>(strikes.p), shape, plan)) {
-            search(plan, shape, table, [&](uint64_t position) { strikes.strike(position); });
-        } else {
-            // A prime of the base divides no number but that of n = 0.
-            if (family.nmin != 0 || family.base % strikes.p != 0) return false;
-            if (family.dividesAtZero(static_cast<uint64_t>(strikes.p))) strikes.strike(0);
+        if (family.plan(p, shape, plan)) {
+            search(plan, shape, table, hit);
+            return true;
         }
+        // A prime of the base divides no number but that of n = 0.
+        if (family.nmin != 0 || family.base % p != 0) return false;
+        if (family.dividesAtZero(p)) hit(0);
+        return true;
+    }
+
+    // In tiny mode, gives the bits back to the numbers equal to the prime.
+    void keepPrimeNumbers(PrimeStrikes& strikes) const {
         if (tiny && strikes.tinyCount != 0)
             strikes.keepPrimeNumbers([this](int64_t n) { return family.exactly(n); });
+    }
+
+    // Searches prime p and strikes what it finds; false when p was skipped.
+    bool apply(PrimeStrikes& strikes) {
+        if (!find(static_cast<uint64_t>(strikes.p), [&](uint64_t position) { strikes.strike(position); }))
+            return false;
+        keepPrimeNumbers(strikes);
         return true;
     }
 };

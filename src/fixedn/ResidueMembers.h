@@ -37,7 +37,8 @@ void PrimorialProgressionResidue(int64_t& p);
 // The per-run set-up and the first member for a fixed-n run of this mode and
 // base starting above sievedTo, given the strike routine chosen for the run:
 // builds the inverse table for a general base and packs the primorial
-// factors.  n is the working exponent (or the primorial argument).
+// factors.  n is the working exponent (or the primorial argument).  Sets
+// routines.threaded to the routine's split for worker threads.
 ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedTo,
                       StrikeRoutine strike);
 

@@ -8,8 +8,6 @@
 // Before every save, periodic or final, the classes that the multi-form
 // bitmap loop still holds are struck, and the residue routines hold no primes
 // back, so a saved file never claims a prime whose strikes are missing.
-#include <chrono>
-#include <cinttypes>
 #include <string>
 
 #include "core/SieveParams.h"
@@ -20,7 +18,9 @@
 #include "files/SieveFile.h"
 #include "kernel/PrimeSource.h"
 #include "core/RunValues.h"
+#include "fixedn/DriveCheck.h"
 #include "fixedn/SieveRun.h"
+#include "fixedn/SieveRunThreaded.h"
 #include "fixedn/SieveRunFeed.h"
 #include "fixedn/SieveRunLimits.h"
 #include "fixedn/StrikeLoops.h"
@@ -33,33 +33,8 @@
 namespace SieveRun {
 namespace {
 
-// The microsecond lines of KQTEST: time between two progress reports.
-struct ReportTimer {
-    bool started = false;
-    std::chrono::steady_clock::time_point last;
-    int64_t count = 0;
-    double mean = 0;
-
-    void tick() {
-        const auto now = std::chrono::steady_clock::now();
-        if (started) {
-            const int64_t micro =
-                std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
-            ++count;
-            mean = ((count - 1) * mean + static_cast<double>(micro)) / static_cast<double>(count);
-            ShowStatusF("microsecs: Last: %" PRId64 "; ave: %.0f", micro, mean);
-        }
-        started = true;
-        last = now;
-    }
-};
-
-bool running() {
-    const int32_t state = runState.load(std::memory_order_relaxed);
-    return state == RunState::Starting || state == RunState::Sieving;
-}
-
 void chooseRoutines(bool fixedK) {
+    routines.threaded = ThreadedForm{};
     routines.strike = StrikeRoutines::select(params.mode, params.base, runValues.tinyMode);
     routines.loop = StrikeLoops::select();
     if (fixedK)
@@ -90,26 +65,17 @@ int64_t unchangedEnd() {
     return params.sievedTo == INT64_MAX ? INT64_MAX : params.sievedTo + 1;
 }
 
-void save(const std::string& name, int64_t p, bool append) {
-    StrikeLoops::flush(p);
-    SieveFile::save(name, append, p);
-}
-
 }  // namespace
 
 void drive(const std::string& saveName, bool periodicSaves) {
     const std::time_t t0 = currentTime();
-    const int64_t saveInterval = 60 * static_cast<int64_t>(options.MinutesBetweenWrites);
-    std::time_t nextSave = t0 + saveInterval;
     runValues.finished = false;
     StrikeLoops::startRun();
     const bool fixedK = SieveCatalogue::isFixedK(params.mode);
     runValues.reportMask = fixedK ? 1u << 20 : 1u << 24;
-    const uint32_t mask = runValues.reportMask;
     // Every prime below `limit` is applied.  A limit taken from the root is
     // inclusive: a prime equal to it is applied too, so a run cut at the root
     // always ends on a prime above it, with the message that says so.
-    uint32_t bucket = static_cast<uint32_t>(params.sievedTo) & mask;
     runValues.quantumStart = t0;
     runValues.workQuantum = InitialWorkQuantum;
     runValues.workCounter = 0;
@@ -126,7 +92,6 @@ void drive(const std::string& saveName, bool periodicSaves) {
     // A file sieved at or past the limit gets no prime at all: near 2^63 the
     // generator's values would wrap before ever reaching the limit.
     const bool alreadyPast = params.sievedTo >= limit;
-    const int64_t firstSievedTo = params.sievedTo;
 
     Progress::resetRateWindow();
     ShowStatus("#s");
@@ -142,37 +107,25 @@ void drive(const std::string& saveName, bool periodicSaves) {
                                                         : "");
     if (!alreadyPast && handOff(periodicSaves)) return;
 
-    ReportTimer timer;
+    DriveCheck check(saveName, periodicSaves, limit, t0);
     int64_t p = alreadyPast ? unchangedEnd() : 0;
     if (alreadyPast) {
         ShowSievedUpTo(p);
         if (runValues.pLimitIsRoot && p > params.pLimit)
             ShowStatus("#rSieve terminated : All remaining values yield prime numbers !!");
     }
-    while (!alreadyPast) {
-        p = SieveRunFeed::next();
-        if ((static_cast<uint32_t>(p) & mask) != bucket || !running() || p >= limit) {
-            if (options.KQTEST) timer.tick();
-            bucket = static_cast<uint32_t>(p) & mask;
-            const std::time_t now = currentTime();
-            ShowSievedUpTo(p, Progress::towardTarget(p, now, firstSievedTo, t0));
-            const std::time_t elapsed = now - runValues.quantumStart;
-            if (elapsed > 5) {
-                const uint64_t q = uint64_t{runValues.workQuantum} * 2 / static_cast<uint64_t>(elapsed);
-                runValues.workQuantum = q >= MaxWorkQuantum ? MaxWorkQuantum : static_cast<uint32_t>(q);
-            }
-            if (runState == RunState::Sieving && options.stopKind == StopKind::Hours &&
-                Progress::hoursPassed(runValues.periodStart, now, options.stopValue))
-                runState = RunState::Stop;
-            const bool saveDue = running() && periodicSaves && now > nextSave;
-            if (!running() || saveDue || p >= limit) {
-                if (runValues.pLimitIsRoot && p > params.pLimit)
-                    ShowStatus("#rSieve terminated : All remaining values yield prime numbers !!");
-                if (!(running() && p < limit)) break;
-                nextSave = now + saveInterval;
-                save(saveName, p, runValues.append);
-            }
+    bool ended = alreadyPast;
+    if (!alreadyPast) {
+        const SieveRunThreaded::Outcome threaded = SieveRunThreaded::loop(check, saveName, limit);
+        if (threaded.ran) {
+            p = threaded.p;
+            ended = !threaded.resume;
+            if (threaded.finished) return;
         }
+    }
+    while (!ended) {
+        p = SieveRunFeed::next();
+        if (!check.pass(p)) break;
         routines.residue(p);
         if (runValues.finished) {
             if (!runValues.append) save(saveName, p, false);

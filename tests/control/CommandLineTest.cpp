@@ -45,6 +45,7 @@ const Field type = [](auto& s) { return s.typeText; };
 const Field chain = [](auto& s) { return s.chainLengthText; };
 const Field answers = [](auto& s) { return std::string(s.DefaultAnswers); };
 const Field minutes = [](auto& s) { return std::to_string(s.MinutesBetweenWrites); };
+const Field threads = [](auto& s) { return std::to_string(s.Threads); };
 const Field files = [](auto& s) { return std::to_string(s.newFile) + ":" + s.inputFile + ":" + s.outputFile; };
 const Field service = [](auto& s) {
     return std::to_string(static_cast<int>(s.requestedService)) + ":" + s.serviceFileText + ":" + s.countText + ":" +
@@ -129,6 +130,12 @@ const Case cases[] = {
     {{"-l=a"}, &chain, "3"},
     {{"-v"}, &answers, "ynny"},
     {{"-V", "-u", "-ol"}, &answers, "yyyy"},
+    {{"-ot=2"}, &threads, "2"},
+    {{"-ot"}, &threads, "0"},  // every processor
+    {{"-ot=0"}, &threads, "0"},
+    {{"-ot=500"}, &threads, "64"},
+    {{"-ot=2x"}, &threads, "1"},  // refused: the setting stays
+    {{"-ot=3", "-ot=2"}, &threads, "2"},
     {{"-om=5"}, &minutes, "5"},
     {{"-om=0"}, &minutes, "30"},
     {{"-om=x"}, &minutes, "30"},

@@ -43,6 +43,10 @@ const LoadCase loadCases[] = {
     {"WorkerThreadPriorityLowest = 0\n", [](auto& s) { return !s.WorkerThreadPriorityLowest; }, "normal priority"},
     {"WorkerThreadPriorityLowest = 7\n", [](auto& s) { return s.WorkerThreadPriorityLowest; }, "nonzero is lowest"},
     {"BitmapThreshold = 838860800\n", [](auto& s) { return s.BitmapThreshold == 838860800; }, "threshold taken"},
+    {"Threads = 2\n", [](auto& s) { return s.Threads == 2; }, "threads taken"},
+    {"Threads = 0\n", [](auto& s) { return s.Threads == 0; }, "every processor"},
+    {"Threads = 1000\n", [](auto& s) { return s.Threads == 64; }, "threads held at 64"},
+    {"Threads = x\n", [](auto& s) { return s.Threads == 1; }, "threads without digits: left"},
     {"BitmapThreshold = -5\n", [](auto& s) { return s.BitmapThreshold == 400000000; }, "a signed value matches nothing"},
     {"MinutesBetweenWrites = 99999999999999999999\n",
      [](auto& s) { return s.MinutesBetweenWrites == 2147483647u; }, "too many digits held at the largest"},
@@ -130,7 +134,8 @@ TEST(ConfigFileSave, WritesDefaultsInOrder) {
               "DSM_TwoSaveFiles = 0\n"
               "DSM_AlwaysSave = 0\n"
               "TwoSaveFiles = 0\n"
-              "DSM_LogDeleted = 0\n");
+              "DSM_LogDeleted = 0\n"
+              "Threads = 1\n");
 }
 
 TEST(ConfigFileSave, OptionalLinesAndRoundTrip) {
@@ -145,6 +150,7 @@ TEST(ConfigFileSave, OptionalLinesAndRoundTrip) {
     settings.Hidden = true;
     settings.autoContinue = true;
     settings.outputFile = "run/1000_next-a.txt";
+    settings.Threads = 3;
     ConfigFile::save(settings);
     EXPECT_EQ(directory.read("Cribler.ini"),
               "TrayIcon = 1\n"
@@ -156,6 +162,7 @@ TEST(ConfigFileSave, OptionalLinesAndRoundTrip) {
               "DSM_AlwaysSave = 1\n"
               "TwoSaveFiles = 1\n"
               "DSM_LogDeleted = 0\n"
+              "Threads = 3\n"
               "InputFileName = run/1000_next-a.txt\n"
               "KQTEST = 1\n"
               "Hidden = 1\n");
@@ -165,6 +172,7 @@ TEST(ConfigFileSave, OptionalLinesAndRoundTrip) {
     EXPECT_FALSE(again.WorkerThreadPriorityLowest);
     EXPECT_EQ(again.BitmapThreshold, 3000000000);
     EXPECT_EQ(again.MinutesBetweenWrites, 10u);
+    EXPECT_EQ(again.Threads, 3u);
     EXPECT_TRUE(again.TwoSaveFiles && again.twoSaveFilesSeen && again.DSM_AlwaysSave);
     EXPECT_FALSE(again.DSM_TwoSaveFiles || again.DSM_LogDeleted);
     EXPECT_EQ(again.iniInputFileName, "run/1000_next-a.txt");

@@ -266,7 +266,7 @@ TEST_F(FuzzTest, ConfigurationFile) {
         "TrayIcon = 1\nWorkerThreadPriorityLowest = 1\nPriority = Normal\nBitmapThreshold = 400000000\n"
         "MinutesBetweenWrites = 30\nIterationsBetweenWrites = 4\nDSM_TwoSaveFiles = 0\n"
         "DSM_AlwaysSave = 1\nTwoSaveFiles = 1\nDSM_LogDeleted = 0\nInputFileName = run/1000_work-a.txt\n"
-        "KQTEST = 1\nHidden = 1\n";
+        "KQTEST = 1\nHidden = 1\nThreads = 2\n";
     for (uint64_t i = 0, n = share(2); i < n; ++i) {
         startInput();
         const std::string text = mutator.mutate(seed);
@@ -277,6 +277,7 @@ TEST_F(FuzzTest, ConfigurationFile) {
         ASSERT_GE(settings.BitmapThreshold, 1) << text;
         ASSERT_LE(settings.BitmapThreshold, LargestBitmapThreshold) << text;
         ASSERT_GE(settings.MinutesBetweenWrites, MinimumMinutesBetweenWrites) << text;
+        ASSERT_LE(settings.Threads, LargestThreadCount) << text;
         const std::string& name = settings.iniInputFileName;
         ASSERT_LT(name.size(), 1024u) << text;
         if (!name.empty()) {

@@ -56,7 +56,7 @@ TEST(HelpTypes, TypesTextFramesBothLists) {
 
 TEST(HelpTexts, OptionsListLayout) {
     const auto lines = linesOf(Help::printOptions);
-    ASSERT_EQ(lines.size(), 35u);
+    ASSERT_EQ(lines.size(), 38u);
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], "Here is the list of all additional command line options.");
     EXPECT_EQ(lines[2], "(These options may also be changed using the interactive menu).");
@@ -67,11 +67,13 @@ TEST(HelpTexts, OptionsListLayout) {
     EXPECT_EQ(lines[16], "-osg[=\"string\"]:Pass the file to KVEX (with <string> as parameters) when complete.");
     EXPECT_EQ(lines[19], "-osk[=nnnn] : Stop when k gets to nnnn (default = 1)(autoincrement mode only).");
     EXPECT_EQ(lines[21], "-ob[=dd.d] :  Set max RAM to use for the bitmap(default=47.7Mb.).");
-    EXPECT_EQ(lines[25], "-ol :         Append the removed k's or n's in a file.");
-    EXPECT_EQ(lines[26], "");
-    EXPECT_EQ(lines[27], "-sd=file :    Duplicate the file, for sieving on several machines.");
-    EXPECT_EQ(lines[28], "-sm=dir :     Merge the sieved copies in dir into dir/Merged.crb.");
-    EXPECT_EQ(lines[34], "");
+    EXPECT_EQ(lines[25], "-ot[=nn] :    Sieve with nn threads (default=1; -ot alone or -ot=0 : every processor).");
+    EXPECT_EQ(lines[26], "              Note : more threads than processors are allowed, but bring nothing.");
+    EXPECT_EQ(lines[28], "-ol :         Append the removed k's or n's in a file.");
+    EXPECT_EQ(lines[29], "");
+    EXPECT_EQ(lines[30], "-sd=file :    Duplicate the file, for sieving on several machines.");
+    EXPECT_EQ(lines[31], "-sm=dir :     Merge the sieved copies in dir into dir/Merged.crb.");
+    EXPECT_EQ(lines[37], "");
 }
 
 TEST(HelpTexts, UsageNamesNineWaysAndAboutStartsWithTheVersion) {

@@ -42,6 +42,18 @@ TEST_F(OptionsMenuTest, PriorityAndContinuingTheLastFile) {
     EXPECT_TRUE(options.autoContinue);
 }
 
+TEST_F(OptionsMenuTest, TheNumberOfThreads) {
+    const std::string shown = change("7\n2\n");
+    EXPECT_EQ(options.Threads, 2u);
+    EXPECT_TRUE(contains(shown, "\t6 : Use two save files\n\t7 : Number of threads...\n"));
+    EXPECT_TRUE(contains(shown, "\nNumber of threads, 0 for every processor (1) : "));
+    const std::string refused = change("7\n65\n0\n");
+    EXPECT_TRUE(contains(refused, "That is not a valid number of threads!\nThe allowable range is 0 to 64\n"));
+    EXPECT_EQ(options.Threads, 0u);
+    change("7\n\n");
+    EXPECT_EQ(options.Threads, 1u);
+}
+
 TEST_F(OptionsMenuTest, StopCriteriaTakeTheirLimitsAndDefaults) {
     struct Case {
         const char* typed;  // kind, value, then no auto-increment and no tester
@@ -203,7 +215,7 @@ TEST(MainMenu, TheSettingsChosenInTheMenusReachCriblerIni) {
     const std::string ini = directory.read("Cribler.ini");
     for (const char* line : {"WorkerThreadPriorityLowest = 0\n", "BitmapThreshold = 838860800\n",
                              "MinutesBetweenWrites = 20\n", "TwoSaveFiles = 1\n", "DSM_TwoSaveFiles = 1\n",
-                             "DSM_LogDeleted = 1\n"})
+                             "DSM_LogDeleted = 1\n", "Threads = 1\n"})
         EXPECT_TRUE(contains(ini, line)) << line << ini;
 }
 }  // namespace

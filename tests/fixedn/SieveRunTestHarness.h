@@ -170,6 +170,22 @@ inline SieveFileContents runContinued(const Family& family, int64_t sievedTo,
     return readBack("out.txt");
 }
 
+// A whole file as text (empty when it does not exist).
+inline std::string contentsOf(const std::string& name) {
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The console's closing line of a run ("Output file 'out.txt' generated,
+// contains ..."), or nothing.
+inline std::string closingCount(const std::string& console) {
+    const auto at = console.rfind("Output file 'out.txt' generated, contains");
+    if (at == std::string::npos) return "";
+    return console.substr(at, console.find('\n', at) - at);
+}
+
 inline std::vector<uint64_t> primesBetween(uint64_t above, uint64_t upTo) {
     std::vector<uint64_t> out;
     mpz_class q(static_cast<unsigned long>(above));

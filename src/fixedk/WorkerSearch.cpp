@@ -1,0 +1,50 @@
+#include "fixedk/WorkerSearch.h"
+
+#include <atomic>
+#include <new>
+
+namespace FixedK::WorkerSearch {
+namespace {
+
+const RunSearch* published = nullptr;
+std::atomic<uint64_t> generation = 0;
+
+struct Copy {
+    uint64_t generation = 0;
+    RunSearch search;
+};
+thread_local Copy copy;
+
+RunSearch& searchOfThread() {
+    const uint64_t current = generation.load(std::memory_order_acquire);
+    if (copy.generation != current) {
+        copy.search.family = published->family;
+        copy.search.shape = published->shape;
+        copy.search.tiny = published->tiny;
+        if (!copy.search.table.reserve(copy.search.shape.giants, copy.search.shape.babies)) throw std::bad_alloc();
+        copy.generation = current;
+    }
+    return copy.search;
+}
+
+}  // namespace
+
+void publish(const RunSearch& search) {
+    published = &search;
+    generation.fetch_add(1, std::memory_order_release);
+}
+
+void work(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
+    RunSearch& search = searchOfThread();
+    for (size_t i = 0; i < count; ++i) {
+        const size_t before = out.positions.size();
+        const uint64_t N = search.family.N;
+        search.find(primes[i], [&out, N](uint64_t position) {
+            if (position < N) out.positions.push_back(position);
+        });
+        if (out.positions.size() != before)
+            out.events.push_back({primes[i], first + i, before, out.positions.size() - before});
+    }
+}
+
+}  // namespace FixedK::WorkerSearch

@@ -1,0 +1,76 @@
+#include "fixedn/SieveRunThreaded.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ProgramOptions.h"
+#include "core/Routines.h"
+#include "core/RunValues.h"
+#include "core/SieveParams.h"
+#include "files/Progress.h"
+#include "kernel/PrimeSource.h"
+#include "kernel/WindowDrain.h"
+
+namespace SieveRunThreaded {
+namespace {
+
+// A window keeps about this many events (32 bytes each) and holds at most
+// this many primes: long enough that placing a generator at its start costs
+// little beside the sieving of the window.
+constexpr double EventsPerWindow = 131072;
+constexpr double PrimesPerWindow = 8388608;
+
+double share = 0;
+double rangeTop = 0;
+
+uint64_t windowLength(uint64_t lo) {
+    const double from = std::max(static_cast<double>(lo), 1000.0);
+    double primes = EventsPerWindow;
+    if (share > 0) primes = std::clamp(EventsPerWindow * from / (share * rangeTop), EventsPerWindow, PrimesPerWindow);
+    return static_cast<uint64_t>(primes * std::log(from)) + 1;
+}
+
+}  // namespace
+
+unsigned threadsOfRun() {
+    return options.Threads == 0 ? PrimeWindows::availableProcessors() : options.Threads;
+}
+
+Outcome loop(SieveRun::DriveCheck& check, const std::string& saveName, int64_t limit) {
+    Outcome out;
+    const unsigned threads = threadsOfRun();
+    const ThreadedForm form = routines.threaded;
+    if (threads < 2 || form.work == nullptr) return out;
+    if (form.prepare != nullptr && !form.prepare()) return out;
+    share = form.share;
+    rangeTop = static_cast<double>(params.rangeMax) + 1.0;
+    PrimeWindows::Pipeline pipeline;
+    const auto start = static_cast<uint64_t>(params.sievedTo);
+    if (!pipeline.start(start, static_cast<uint64_t>(limit), threads, form.work, windowLength)) return out;
+    out.ran = true;
+    ShowStatusF("Sieving with %u threads.", threads);
+
+    const PrimeWindows::Ending end = PrimeWindows::drain(
+        pipeline, form.apply, form.width, start, limit, [&check](int64_t p) { return check.pass(p); },
+        [] { return runValues.finished || !SieveRun::running(); });
+    switch (end.kind) {
+        case PrimeWindows::Ending::Kind::Passed: out.p = end.p; break;
+        case PrimeWindows::Ending::Kind::Stopped:
+            if (runValues.finished) {
+                if (!runValues.append) SieveRun::save(saveName, end.blockPrime, false);
+                out.finished = true;
+                break;
+            }
+            out.p = end.p;
+            check.pass(out.p);
+            break;
+        case PrimeWindows::Ending::Kind::Failed:
+            ShowStatus("Not enough memory for the worker threads; the sieve goes on with one thread.");
+            PrimeSource::start(static_cast<int64_t>(end.resumeAbove), true);
+            out.resume = true;
+            break;
+    }
+    return out;
+}
+
+}  // namespace SieveRunThreaded

@@ -1,0 +1,174 @@
+// The worker side claims windows under the lock, fills them without it, and
+// files them under the lock; the sieve thread waits for the window whose
+// sequence number it needs next.
+#include "kernel/PrimeWindows.h"
+
+#include <algorithm>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <new>
+#include <system_error>
+
+#include "kernel/PrimeSource.h"
+#include "kernel/WindowDrain.h"
+
+namespace PrimeWindows {
+namespace {
+constexpr size_t Stretch = 4096;  // primes per call of the work function
+}
+
+unsigned availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int count = CPU_COUNT(&set);
+    return count < 1 ? 1u : static_cast<unsigned>(count);
+}
+
+bool Pipeline::start(uint64_t start, uint64_t limit, unsigned threads, Work work, Length length) {
+    stop();
+    work_ = work;
+    length_ = length;
+    limit_ = limit;
+    ahead_ = uint64_t{threads} + 1;
+    stopping_ = false;
+    failed_ = false;
+    failedSequence_ = UINT64_MAX;
+    nextLo_ = start;
+    nextSequence_ = 0;
+    taken_ = 0;
+    claimedLast_ = false;
+    lastSequence_ = UINT64_MAX;
+    done_.clear();
+    haveCurrent_ = false;
+    PrimeSource::init();
+    int policy = SCHED_OTHER;
+    sched_param parameters{};
+    pthread_getschedparam(pthread_self(), &policy, &parameters);
+    try {
+        for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this, policy] { workerLoop(policy); });
+    } catch (const std::system_error&) {
+        // The threads started so far carry the run.
+    }
+    return !workers_.empty();
+}
+
+void Pipeline::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+    done_.clear();
+}
+
+bool Pipeline::claim(Window& w) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return stopping_ || claimedLast_ || nextSequence_ < taken_ + ahead_; });
+    if (stopping_ || claimedLast_) return false;
+    w.sequence = nextSequence_++;
+    w.lo = nextLo_;
+    uint64_t length = length_(nextLo_);
+    if (windowCap != 0 && length > windowCap) length = windowCap;
+    if (length == 0) length = 1;
+    // The last window ends just below the limit, and its `after` is the
+    // first prime at or above it.
+    if (length >= limit_ - 1 - nextLo_) {
+        w.hi = limit_ - 1;
+        w.last = true;
+        claimedLast_ = true;
+        lastSequence_ = w.sequence;
+    } else {
+        w.hi = nextLo_ + length;
+    }
+    nextLo_ = w.hi;
+    return true;
+}
+
+void Pipeline::fill(Window& w) const {
+    PrimeSource::start(static_cast<int64_t>(w.lo), true);
+    uint64_t primes[Stretch];
+    uint64_t first = 0;
+    for (;;) {
+        const size_t n = PrimeSource::take(primes, Stretch, w.hi + 1);
+        if (n != 0) work_(primes, n, first, w);
+        first += n;
+        if (n < Stretch || stopping_.load(std::memory_order_relaxed)) break;
+    }
+    w.count = first;
+    w.after = PrimeSource::next();
+}
+
+void Pipeline::finish(Window&& w, bool filled) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!filled && w.sequence < failedSequence_) {
+            failed_ = true;
+            failedSequence_ = w.sequence;
+        }
+        if (filled) done_.push_back(std::move(w));
+    }
+    ready_.notify_all();
+}
+
+void Pipeline::workerLoop(int policy) {
+    // New threads inherit the policy already; said here so that a lowered
+    // run never has a worker at normal priority.
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), policy, &none);
+    PrimeSource::init();
+    for (;;) {
+        Window w;
+        if (!claim(w)) return;
+        bool filled = true;
+        try {
+            fill(w);
+        } catch (const std::bad_alloc&) {
+            filled = false;
+            w.events = {};
+            w.positions = {};
+        }
+        finish(std::move(w), filled);
+        if (!filled) return;
+    }
+}
+
+const Window* Pipeline::take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint64_t wanted = taken_;
+    auto found = done_.end();
+    ready_.wait(lock, [&] {
+        if (wanted > lastSequence_ || wanted >= failedSequence_) return true;
+        for (found = done_.begin(); found != done_.end(); ++found)
+            if (found->sequence == wanted) return true;
+        return false;
+    });
+    if (wanted > lastSequence_ || wanted >= failedSequence_) return nullptr;
+    current_ = std::move(*found);
+    done_.erase(found);
+    haveCurrent_ = true;
+    ++taken_;
+    lock.unlock();
+    room_.notify_all();
+    return &current_;
+}
+
+int64_t Marks::primeAt(uint64_t g, int64_t limit) const {
+    auto mark = std::upper_bound(marks_.begin(), marks_.end(), g,
+                                 [](uint64_t index, const Mark& m) { return index < m.base; });
+    --mark;
+    PrimeSource::start(static_cast<int64_t>(mark->lo), true);
+    for (uint64_t i = mark->base; i < g; ++i) PrimeSource::next();
+    auto p = static_cast<int64_t>(PrimeSource::next());
+    if (p >= limit) {
+        PrimeSource::start(limit - 1, true);
+        p = static_cast<int64_t>(PrimeSource::next());
+    }
+    return p;
+}
+
+}  // namespace PrimeWindows

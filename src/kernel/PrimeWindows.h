@@ -1,0 +1,115 @@
+// The primes of a run worked out ahead on worker threads.  The run's primes
+// are cut into windows of consecutive integers; each worker takes the next
+// window, positions its own prime generator there (every thread drives its
+// own), and hands each stretch of primes to the run's work function, which
+// keeps only the events (the primes that will strike, with what they
+// strike).  The sieve thread takes the windows back strictly in order, so it
+// applies the events in increasing order of p, exactly as one thread would.
+//
+// A window holds the count of its primes, so the sieve thread knows the
+// index of every event among the run's primes (0 for the first prime above
+// the run's start): the driver uses it to end a run on the same prime as a
+// one-thread run, whose residue routines take whole blocks of primes.
+//
+// Workers run at most `ahead` windows in front of the sieve thread, so the
+// memory stays bounded; the window length comes from the run (short where
+// most primes strike, long where the events are rare).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace PrimeWindows {
+
+// One prime that does something: its index among the primes of the window,
+// and two words of the run's own results (a residue and an inverse, or the
+// first and the count of its positions in Window::positions).
+struct Event {
+    uint64_t p = 0;
+    uint64_t local = 0;
+    uint64_t a = 0;
+    uint64_t b = 0;
+};
+
+struct Window {
+    uint64_t sequence = 0;
+    uint64_t lo = 0;     // the primes p with lo < p <= hi and p < the limit
+    uint64_t hi = 0;
+    uint64_t count = 0;  // how many
+    uint64_t after = 0;  // the first prime above them (at or above the limit for the last window)
+    bool last = false;   // the window that reaches the limit
+    std::vector<Event> events;
+    std::vector<uint64_t> positions;
+};
+
+// The run's work: called on a worker thread with a stretch of consecutive
+// primes of the window (first is the index of primes[0] within the window);
+// appends the events.  It must read only what stays fixed during the run.
+using Work = void (*)(const uint64_t* primes, size_t count, uint64_t first, Window& out);
+using Apply = void (*)(const Event& e, const Window& w);
+// The length of the window that starts above lo.
+using Length = uint64_t (*)(uint64_t lo);
+
+// When not 0, no window is longer than this many integers (tests use it to
+// cut small runs into many windows).
+inline uint64_t windowCap = 0;
+
+// The processors this process may run on (at least 1).
+unsigned availableProcessors();
+
+class Pipeline {
+public:
+    Pipeline() = default;
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+    ~Pipeline() { stop(); }
+
+    // Starts `threads` workers on the primes above start and below limit
+    // (start < limit <= 2^62).  Each worker first gets the scheduling policy
+    // of the calling thread.  false when no thread could be started.
+    bool start(uint64_t start, uint64_t limit, unsigned threads, Work work, Length length);
+    // The next window in order, waiting for it; nullptr after the last one.
+    // The window stays valid until the next call of take() or stop().
+    const Window* take();
+    // Stops and joins the workers; the windows not taken are dropped.
+    void stop();
+    // Whether a worker ran out of memory: take() then returns nullptr at the
+    // first window it could not fill, and the run goes on with one thread
+    // from the end of the last window taken.
+    bool failed() const { return failed_; }
+
+private:
+    void workerLoop(int policy);
+    bool claim(Window& w);
+    void fill(Window& w) const;
+    void finish(Window&& w, bool filled);
+
+    Work work_ = nullptr;
+    Length length_ = nullptr;
+    uint64_t limit_ = 0;
+    uint64_t ahead_ = 2;
+
+    std::mutex mutex_;
+    std::condition_variable ready_;   // a window was finished
+    std::condition_variable room_;    // the sieve thread took a window, or stop
+    std::atomic<bool> stopping_ = false;
+    bool failed_ = false;
+    uint64_t failedSequence_ = UINT64_MAX;
+    uint64_t nextLo_ = 0;
+    uint64_t nextSequence_ = 0;
+    uint64_t taken_ = 0;              // windows handed to the sieve thread
+    bool claimedLast_ = false;
+    uint64_t lastSequence_ = UINT64_MAX;
+    std::deque<Window> done_;         // finished windows, any order
+    Window current_;
+    bool haveCurrent_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace PrimeWindows

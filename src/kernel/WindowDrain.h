@@ -1,0 +1,97 @@
+// The sieve thread's side of the worker windows: takes the windows in order
+// and applies their events, with the driver's look before each event and at
+// each window's end, until the look ends the run, a strike stops it, or the
+// workers fail.
+//
+// A strike that stops the run stops it as one thread would: one thread
+// applies its primes in blocks of `width` (counted from the run's first
+// prime) and looks at the run only between blocks, so the rest of the
+// stopping block is applied and the run ends on the prime that starts the
+// next block (the first prime at or above the limit, when the limit cut the
+// block short).  Those two primes are found again from the window marks with
+// this thread's own prime source.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel/PrimeWindows.h"
+
+namespace PrimeWindows {
+
+struct Ending {
+    enum class Kind { Passed, Stopped, Failed };
+    Kind kind = Kind::Passed;
+    // Passed: the prime the look refused (not applied).  Stopped: the prime
+    // that starts the block after the stopping one.
+    int64_t p = 0;
+    // Stopped: the prime that starts the stopping block.
+    int64_t blockPrime = 0;
+    // Failed: the end of the last window applied; one thread goes on above it.
+    uint64_t resumeAbove = 0;
+};
+
+// Where each window starts, and the index of its first prime in the run.
+class Marks {
+public:
+    void add(uint64_t lo, uint64_t base) { marks_.push_back({lo, base}); }
+    // The prime of index g in the run, or the first prime at or above the
+    // limit when that comes first.
+    int64_t primeAt(uint64_t g, int64_t limit) const;
+
+private:
+    struct Mark {
+        uint64_t lo;
+        uint64_t base;
+    };
+    std::vector<Mark> marks_;
+};
+
+template <typename ApplyEvent, typename Pass, typename Stopped>
+Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t start, int64_t limit, Pass pass,
+             Stopped stopped) {
+    Ending end;
+    Marks marks;
+    uint64_t base = 0;
+    uint64_t blockStart = 0, blockEnd = UINT64_MAX;
+    end.resumeAbove = start;
+    for (;;) {
+        const Window* w = pipeline.take();
+        if (w == nullptr) break;
+        marks.add(w->lo, base);
+        end.resumeAbove = w->hi;
+        for (const Event& e : w->events) {
+            const uint64_t g = base + e.local;
+            if (blockEnd != UINT64_MAX) {
+                if (g >= blockEnd) break;
+                apply(e, *w);
+                continue;
+            }
+            if (!pass(static_cast<int64_t>(e.p))) {
+                end.p = static_cast<int64_t>(e.p);
+                return end;
+            }
+            apply(e, *w);
+            if (stopped()) {
+                blockStart = g / width * width;
+                blockEnd = blockStart + width;
+            }
+        }
+        base += w->count;
+        if (blockEnd != UINT64_MAX) {
+            if (base < blockEnd && !w->last) continue;
+            pipeline.stop();
+            end.kind = Ending::Kind::Stopped;
+            end.blockPrime = marks.primeAt(blockStart, limit);
+            end.p = marks.primeAt(blockEnd, limit);
+            return end;
+        }
+        end.p = static_cast<int64_t>(w->after);
+        if (!pass(end.p) || w->last) return end;
+    }
+    pipeline.stop();
+    end.kind = Ending::Kind::Failed;
+    return end;
+}
+
+}  // namespace PrimeWindows

@@ -1,0 +1,118 @@
+// Worker threads change nothing that a fixed-k run writes: the sieve file,
+// Cribler.del (removals by primes above 10^6) and the closing count equal
+// those of one thread, for every form (the base-2 driver and the routines of
+// the other forms), in tiny mode and when the Remaining criterion stops the
+// run.  The windows of the workers are cut short so that the runs cross many.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/Removal.h"
+#include "fixedk/FixedKHarness.h"
+#include "kernel/PrimeWindows.h"
+#include "support/FamilyOracle.h"
+
+namespace {
+
+using namespace FixedKHarness;
+using SieveRunTestHarness::closingCount;
+using SieveRunTestHarness::contentsOf;
+
+constexpr SieveMode Plus = 0x101, Minus = 0x102, PowerPlus = 0x8001, PowerMinus = 0x8002;
+
+struct Written {
+    std::string file, log, count;
+    bool threaded = false;  // the run said it sieved with threads
+    int64_t sievedTo = 0;
+};
+
+template <typename Adjust>
+Written run(const FixedKFamily& family, int64_t upTo, unsigned threads, Adjust adjust) {
+    RunPlace place;
+    Written out;
+    const FixedKFile file = runNewHere(family, upTo, [&] {
+        options.Threads = threads;
+        options.logRemoved = true;
+        adjust();
+    });
+    out.sievedTo = file.sievedTo;
+    out.file = contentsOf("out.txt");
+    out.log = contentsOf(RemovalLogName);
+    const std::string console = place.console();
+    out.count = closingCount(console);
+    out.threaded = console.find("Sieving with ") != std::string::npos;
+    return out;
+}
+
+// A run with threads wrote what the run with one wrote, and said it used them.
+void expectSame(const Written& many, const Written& one, const std::string& what) {
+    EXPECT_TRUE(many.threaded && !one.threaded) << what;
+    EXPECT_EQ(many.file, one.file) << what;
+    EXPECT_EQ(many.log, one.log) << what;
+    EXPECT_EQ(many.count, one.count) << what;
+}
+
+class FixedKThreadsTest : public testing::Test {
+protected:
+    void SetUp() override { PrimeWindows::windowCap = 300000; }
+    void TearDown() override { PrimeWindows::windowCap = 0; }
+};
+
+TEST_F(FixedKThreadsTest, EveryFormWritesTheSameFileAndLog) {
+    const std::vector<FixedKFamily> families = {
+        {Plus, 2, 3, {}, 1, 20000},          {Minus, 2, 5, {}, 1, 20000},    // the base-2 driver
+        {Plus, 2, 7, {}, 1, 2000},                                            // a short range
+        {Plus, 3, 2, {}, 1, 20000},          {Minus, 10, 9, {}, 1, 20000},   // general bases
+        {Minus | Mode::Primorial, 2, 11, {}, 1, 20000},                       // k#
+        {Plus | Mode::Primorial, 2, 1, {3, 5, 7}, 1, 20000},                  // product k
+        {PowerPlus, 2, 3, {}, 1, 20000},     {PowerMinus, 10, 9, {}, 1, 5000},
+        {Plus | Mode::OddNOnly, 2, 3, {}, 1, 20000},
+    };
+    const int64_t upTo = 3000000;
+    for (const FixedKFamily& family : families) {
+        const Written one = run(family, upTo, 1, [] {});
+        ASSERT_GE(one.sievedTo, upTo - 1) << describe(family);
+        ASSERT_FALSE(one.count.empty()) << describe(family);
+        for (unsigned threads : {2u, 3u})
+            expectSame(run(family, upTo, threads, [] {}), one, describe(family) + " threads " + std::to_string(threads));
+    }
+}
+
+TEST_F(FixedKThreadsTest, ThreadedRunsAgreeWithTheOracle) {
+    const std::vector<FixedKFamily> families = {{Minus, 2, 3, {}, 1, 3000}, {Plus, 6, 5, {}, 0, 3000}};
+    for (const FixedKFamily& family : families) {
+        RunPlace place;
+        const FixedKFile file = runNewHere(family, 200000, [] { options.Threads = 2; });
+        ASSERT_GE(file.sievedTo, 200000 - 1) << describe(family);
+        EXPECT_EQ(file.ns, FamilyOracle::survivors(family, static_cast<uint64_t>(file.sievedTo))) << describe(family);
+    }
+}
+
+// Tiny ranges, where a prime may be one of the numbers and keeps its n.
+TEST_F(FixedKThreadsTest, TinyRangesKeepTheirPrimes) {
+    PrimeWindows::windowCap = 20011;
+    for (const FixedKFamily& family : {FixedKFamily{Plus, 2, 3, {}, 1, 40}, FixedKFamily{Minus, 3, 2, {}, 1, 25}}) {
+        const Written one = run(family, 0, 1, [] { options.stopKind = StopKind::Manual; });
+        for (unsigned threads : {2u, 3u})
+            expectSame(run(family, 0, threads, [] { options.stopKind = StopKind::Manual; }), one, describe(family));
+    }
+}
+
+TEST_F(FixedKThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) {
+    for (const FixedKFamily& family : {FixedKFamily{Minus, 2, 3, {}, 1, 20000}, FixedKFamily{Plus, 3, 2, {}, 1, 20000}}) {
+        const Written full = run(family, 3000000, 1, [] {});
+        const auto left = static_cast<int64_t>(std::count(full.file.begin(), full.file.end(), '\n')) - 1;
+        auto stopAt = [left] {
+            options.stopKind = StopKind::Remaining;
+            options.stopValue = left + 3;
+        };
+        const Written one = run(family, 0, 1, stopAt);
+        ASSERT_LT(one.sievedTo, full.sievedTo) << describe(family);
+        ASSERT_GT(one.sievedTo, 1000000) << describe(family) << ": the stop should come in the threaded phase";
+        for (unsigned threads : {2u, 3u}) expectSame(run(family, 0, threads, stopAt), one, describe(family));
+    }
+}
+
+}  // namespace

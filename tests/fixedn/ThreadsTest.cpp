@@ -1,0 +1,223 @@
+// Worker threads change nothing that a fixed-n run writes: the sieve file,
+// Cribler.del and the closing count are byte for byte those of one thread,
+// for every type, all three stores and the stop criteria that end a run on a
+// prime of their own.  The windows of the workers are cut short, so that even
+// these small runs cross many of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/Removal.h"
+#include "fixedn/SieveRunTestHarness.h"
+#include "kernel/PrimeWindows.h"
+#include "support/FamilyOracle.h"
+
+namespace {
+
+using namespace SieveRunTestHarness;
+
+// What a run leaves: the file, the removal log and the console's count line.
+struct Written {
+    std::string file, log, count;
+    bool threaded = false;  // the run said it sieved with threads
+    int64_t sievedTo = 0;
+};
+
+Written collect(RunPlace& place) {
+    Written out;
+    out.file = contentsOf("out.txt");
+    out.log = contentsOf(RemovalLogName);
+    out.sievedTo = readBack("out.txt").sievedTo;
+    const std::string console = place.console();
+    out.count = closingCount(console);
+    out.threaded = console.find("Sieving with ") != std::string::npos;
+    return out;
+}
+
+// A run with threads wrote what the run with one wrote, and said it used them.
+void expectSame(const Written& many, const Written& one, const std::string& what) {
+    EXPECT_TRUE(many.threaded && !one.threaded) << what;
+    EXPECT_EQ(many.file, one.file) << what;
+    EXPECT_EQ(many.log, one.log) << what;
+    EXPECT_EQ(many.count, one.count) << what;
+}
+
+// Windows of this many integers at most.
+class ThreadsTest : public testing::Test {
+protected:
+    void SetUp() override { PrimeWindows::windowCap = 4999; }
+    void TearDown() override { PrimeWindows::windowCap = 0; }
+};
+
+template <typename Adjust>
+Written newRun(const Family& family, int64_t upTo, unsigned threads, Adjust adjust) {
+    RunPlace place;
+    runNewHere(family, upTo, [&] {
+        options.Threads = threads;
+        adjust();
+    });
+    return collect(place);
+}
+
+template <typename Adjust>
+void expectSameWithThreads(const Family& family, int64_t upTo, Adjust adjust) {
+    const Written one = newRun(family, upTo, 1, adjust);
+    ASSERT_FALSE(one.count.empty()) << describe(family);
+    for (unsigned threads : {2u, 3u}) {
+        expectSame(newRun(family, upTo, threads, adjust), one,
+                   describe(family) + " threads " + std::to_string(threads));
+    }
+}
+
+// The highest of upTo, upTo/3, ... at which the family keeps survivors (an
+// emptied store would end the test process).
+int64_t keepingLimit(const Family& family, int64_t upTo) {
+    for (; upTo >= 6; upTo /= 3)
+        if (!FamilyOracle::survivors(family, static_cast<uint64_t>(upTo - 1)).empty()) return upTo;
+    return 0;
+}
+
+const std::vector<SieveMode> Codes = {0x1,  0x2,  0x3,  0xA,   0x5,   0xF,  0xB, 0x7, 0x1D,
+                                      0x2E, 0x2A, 0x15, 0x3F, 0x200, 0x83, 0x883, 0x1001};
+
+TEST_F(ThreadsTest, EveryTypeWritesTheSameFile) {
+    for (SieveMode code : Codes) {
+        for (uint32_t base : {2u, 10u}) {
+            if (code == 0x83 || code == 0x883) {
+                if (base == 10) continue;  // 5 divides k.10^n+5
+            }
+            const Family family{code, base, 61, 1000, 9000, 3};
+            const int64_t upTo = keepingLimit(family, 30000);
+            ASSERT_GT(upTo, 0) << describe(family);
+            expectSameWithThreads(family, upTo, [] {});
+        }
+        if (code == 0x1001) continue;  // no primorial form
+        const Family primorial{code | Mode::Primorial, 2, 41, 1, 6000, 3};
+        const int64_t upTo = keepingLimit(primorial, 30000);
+        ASSERT_GT(upTo, 0) << describe(primorial);
+        expectSameWithThreads(primorial, upTo, [] {});
+    }
+}
+
+TEST_F(ThreadsTest, TheRunReachesItsLimitAndAgreesWithTheOracle) {
+    const Family family{0x3, 2, 1000, 1, 20000, 3};
+    RunPlace place;
+    const SieveFileContents file = runNewHere(family, 100000, [] { options.Threads = 2; });
+    EXPECT_GE(file.sievedTo, 100000 - 1);
+    EXPECT_EQ(file.ks, FamilyOracle::survivors(family, static_cast<uint64_t>(file.sievedTo)));
+}
+
+// Continued files through the bitmap (above 2^32, with the removal log), the
+// array and the fastarray.
+TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
+    PrimeWindows::windowCap = 200000;
+    std::mt19937_64 random(11);
+    const int64_t above32 = (int64_t{1} << 32) - 100000;
+    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x3}, SieveMode{0xA}}) {
+        const Family family{code, 2, 1000, 0, 0, 3};
+        // A sparse file far above the bitmap threshold: the array from a low
+        // sieved-to value, the fastarray (fewer values) from a higher one.
+        auto sparseOf = [&random](int count) {
+            std::vector<int64_t> ks;
+            for (int i = 0; i < count; ++i) ks.push_back(2 * static_cast<int64_t>(random() % 5000000) + 1);
+            std::sort(ks.begin(), ks.end());
+            ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+            return ks;
+        };
+        const std::vector<int64_t> array = sparseOf(3000), fastArray = sparseOf(300);
+        std::vector<int64_t> dense;
+        for (int64_t k = 1; k < 2000000; k += 2) dense.push_back(k);
+        struct Store {
+            const std::vector<int64_t>* ks;
+            int64_t sievedTo, upTo, threshold;
+            bool fast;
+        };
+        for (const Store& s : {Store{&dense, above32, above32 + 3000000, 100000000, false},
+                               Store{&array, 1, 250000, 100000, false}, Store{&fastArray, 200000, 250000, 100000, true}}) {
+            auto run = [&](unsigned threads) {
+                RunPlace place;
+                resetRecords();
+                options.BitmapThreshold = s.threshold;
+                {
+                    std::ofstream file("in.txt");
+                    file << s.sievedTo << ":X:3:2:" << family.mode << "\n";
+                    for (int64_t k : *s.ks) file << k << " " << family.n << "\n";
+                }
+                setFamily(family);
+                EXPECT_TRUE(SieveFile::read("in.txt"));
+                EXPECT_EQ(store.isFastArray, s.fast) << describe(family);
+                options.stopValue = s.upTo;
+                options.newFile = false;
+                options.logRemoved = true;
+                options.Threads = threads;
+                SieveRun::start(false);
+                return collect(place);
+            };
+            const Written one = run(1);
+            ASSERT_GE(one.sievedTo, s.upTo - 1) << describe(family);
+            if (s.sievedTo == above32) {
+                EXPECT_FALSE(one.log.empty()) << describe(family);
+            }
+            expectSame(run(2), one, describe(family) + " from " + std::to_string(s.sievedTo));
+        }
+    }
+}
+
+// The Remaining criterion stops a run inside a block of primes: with threads
+// it ends on the same prime, with the same survivors.
+TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) {
+    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x3}, SieveMode{0x5}, SieveMode{0x1 | Mode::Primorial}}) {
+        const Family family{code, 2, 61, 1, 200000, 3};
+        const Written full = newRun(family, 1000000, 1, [] {});
+        const auto survivorsAtEnd = static_cast<int64_t>(std::count(full.file.begin(), full.file.end(), '\n')) - 1;
+        for (int64_t remaining : {survivorsAtEnd + 7, survivorsAtEnd + 500}) {
+            auto stopAt = [remaining] {
+                options.stopKind = StopKind::Remaining;
+                options.stopValue = remaining;
+            };
+            const Written one = newRun(family, 0, 1, stopAt);
+            ASSERT_LT(one.sievedTo, full.sievedTo) << describe(family);
+            for (unsigned threads : {2u, 3u})
+                expectSame(newRun(family, 0, threads, stopAt), one,
+                           describe(family) + " remaining " + std::to_string(remaining));
+        }
+    }
+}
+
+TEST_F(ThreadsTest, AnEmptiedStoreEndsTheProgramWithThreeAndItsFile) {
+    RunPlace place;
+    const std::string command = std::string(CCRIBLER_PATH) +
+                                " -w -wp=out.txt -t=9 -base=2 -n=61 -kmin=1000 -kmax=21000 -osp=5000 -ot=2"
+                                " > console.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_TRUE(readBack("out.txt").ks.empty());
+    EXPECT_NE(contentsOf("console.txt").find("**** All values removed! You do not need to test these values!!"),
+              std::string::npos);
+}
+
+// The abrupt endings leave the program while the workers are still running.
+void idle(const uint64_t*, size_t, uint64_t, PrimeWindows::Window&) {}
+uint64_t longWindows(uint64_t) { return uint64_t{1} << 24; }
+
+TEST_F(ThreadsTest, AFailedVerificationEndsWithThreeWhileWorkersRun) {
+    RunPlace place;
+    resetRecords();
+    setFamily({0x1, 2, 4, 1, 1, 1});
+    // 5 does not divide 3.2^4+1 = 49.
+    EXPECT_EXIT(
+        {
+            PrimeWindows::Pipeline pipeline;
+            pipeline.start(1000000, uint64_t{1} << 40, 2, idle, longWindows);
+            VerifyRemoval(4, 3, 5);
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_TRUE(place.exists("cribler.err"));
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The worker windows: every prime between the start and the limit reaches
+// the work exactly once, in windows that come back in order with the right
+// counts, and the last window names the first prime at or above the limit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel/PrimeSource.h"
+#include "kernel/PrimeWindows.h"
+
+namespace {
+
+// Every prime is an event; a = its index in the window.
+void everyPrime(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
+    for (size_t i = 0; i < count; ++i) out.events.push_back({primes[i], first + i, first + i, 0});
+}
+
+uint64_t shortWindows(uint64_t) { return 50000; }
+
+std::vector<uint64_t> plainPrimes(uint64_t above, uint64_t below) {
+    std::vector<bool> composite(below - above, false);
+    std::vector<uint64_t> out;
+    for (uint64_t q = 2; q * q < below; ++q)
+        for (uint64_t m = std::max(q * q, (above / q + 1) * q); m < below; m += q) composite[m - above] = true;
+    for (uint64_t x = std::max<uint64_t>(above + 1, 3); x < below; ++x)
+        if (!composite[x - above] && (x & 1)) out.push_back(x);
+    return out;
+}
+
+TEST(PrimeWindowsTest, EveryPrimeOnceInOrderWithAnyThreadCount) {
+    struct Case {
+        uint64_t start, limit;
+    };
+    for (const Case& c : {Case{0, 300000}, Case{1000000000000, 1000000400000}, Case{(uint64_t{1} << 32) - 70000, (uint64_t{1} << 32) + 70001}}) {
+        const std::vector<uint64_t> expected = plainPrimes(c.start, c.limit);
+        for (unsigned threads : {1u, 2u, 3u}) {
+            PrimeWindows::Pipeline pipeline;
+            ASSERT_TRUE(pipeline.start(c.start, c.limit, threads, everyPrime, shortWindows));
+            std::vector<uint64_t> seen;
+            uint64_t lo = c.start, after = 0;
+            bool last = false;
+            while (const PrimeWindows::Window* w = pipeline.take()) {
+                ASSERT_FALSE(last) << "a window after the last";
+                EXPECT_EQ(w->lo, lo);
+                EXPECT_EQ(w->count, w->events.size());
+                for (const PrimeWindows::Event& e : w->events) {
+                    EXPECT_EQ(e.local, e.a);
+                    EXPECT_GT(e.p, w->lo);
+                    EXPECT_LE(e.p, w->hi);
+                    seen.push_back(e.p);
+                }
+                lo = w->hi;
+                after = w->after;
+                last = w->last;
+            }
+            EXPECT_TRUE(last);
+            EXPECT_EQ(seen, expected) << c.start << " threads " << threads;
+            // The first prime at or above the limit.
+            PrimeSource::start(static_cast<int64_t>(c.limit - 1), true);
+            EXPECT_EQ(after, PrimeSource::next());
+        }
+    }
+}
+
+TEST(PrimeWindowsTest, StopsWithWindowsLeft) {
+    PrimeWindows::Pipeline pipeline;
+    ASSERT_TRUE(pipeline.start(0, uint64_t{1} << 40, 2, everyPrime, shortWindows));
+    ASSERT_NE(pipeline.take(), nullptr);
+    pipeline.stop();  // must not hang on the workers waiting for room
+}
+
+}  // namespace
