@@ -11,54 +11,38 @@
 
 #include "files/Removal.h"
 #include "fixedk/FixedKHarness.h"
+#include "fixedn/SameWithThreads.h"
 #include "kernel/PrimeWindows.h"
 #include "support/FamilyOracle.h"
 
 namespace {
 
 using namespace FixedKHarness;
-using SieveRunTestHarness::closingCount;
-using SieveRunTestHarness::contentsOf;
 
 constexpr SieveMode Plus = 0x101, Minus = 0x102, PowerPlus = 0x8001, PowerMinus = 0x8002;
 
-struct Written {
-    std::string file, log, count;
-    bool threaded = false;  // the run said it sieved with threads
+using SameWithThreads::expectSame;
+using SameWithThreads::Written;
+
+struct Outcome : Written {
     int64_t sievedTo = 0;
 };
 
 template <typename Adjust>
-Written run(const FixedKFamily& family, int64_t upTo, unsigned threads, Adjust adjust) {
+Outcome run(const FixedKFamily& family, int64_t upTo, unsigned threads, Adjust adjust) {
     RunPlace place;
-    Written out;
     const FixedKFile file = runNewHere(family, upTo, [&] {
         options.Threads = threads;
         options.logRemoved = true;
         adjust();
     });
+    Outcome out;
+    static_cast<Written&>(out) = SameWithThreads::collect(place);
     out.sievedTo = file.sievedTo;
-    out.file = contentsOf("out.txt");
-    out.log = contentsOf(RemovalLogName);
-    const std::string console = place.console();
-    out.count = closingCount(console);
-    out.threaded = console.find("Sieving with ") != std::string::npos;
     return out;
 }
 
-// A run with threads wrote what the run with one wrote, and said it used them.
-void expectSame(const Written& many, const Written& one, const std::string& what) {
-    EXPECT_TRUE(many.threaded && !one.threaded) << what;
-    EXPECT_EQ(many.file, one.file) << what;
-    EXPECT_EQ(many.log, one.log) << what;
-    EXPECT_EQ(many.count, one.count) << what;
-}
-
-class FixedKThreadsTest : public testing::Test {
-protected:
-    void SetUp() override { PrimeWindows::windowCap = 300000; }
-    void TearDown() override { PrimeWindows::windowCap = 0; }
-};
+using FixedKThreadsTest = SameWithThreads::ShortWindows<300000>;
 
 TEST_F(FixedKThreadsTest, EveryFormWritesTheSameFileAndLog) {
     const std::vector<FixedKFamily> families = {
@@ -72,7 +56,7 @@ TEST_F(FixedKThreadsTest, EveryFormWritesTheSameFileAndLog) {
     };
     const int64_t upTo = 3000000;
     for (const FixedKFamily& family : families) {
-        const Written one = run(family, upTo, 1, [] {});
+        const Outcome one = run(family, upTo, 1, [] {});
         ASSERT_GE(one.sievedTo, upTo - 1) << describe(family);
         ASSERT_FALSE(one.count.empty()) << describe(family);
         for (unsigned threads : {2u, 3u})
@@ -94,7 +78,7 @@ TEST_F(FixedKThreadsTest, ThreadedRunsAgreeWithTheOracle) {
 TEST_F(FixedKThreadsTest, TinyRangesKeepTheirPrimes) {
     PrimeWindows::windowCap = 20011;
     for (const FixedKFamily& family : {FixedKFamily{Plus, 2, 3, {}, 1, 40}, FixedKFamily{Minus, 3, 2, {}, 1, 25}}) {
-        const Written one = run(family, 0, 1, [] { options.stopKind = StopKind::Manual; });
+        const Outcome one = run(family, 0, 1, [] { options.stopKind = StopKind::Manual; });
         for (unsigned threads : {2u, 3u})
             expectSame(run(family, 0, threads, [] { options.stopKind = StopKind::Manual; }), one, describe(family));
     }
@@ -102,13 +86,13 @@ TEST_F(FixedKThreadsTest, TinyRangesKeepTheirPrimes) {
 
 TEST_F(FixedKThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) {
     for (const FixedKFamily& family : {FixedKFamily{Minus, 2, 3, {}, 1, 20000}, FixedKFamily{Plus, 3, 2, {}, 1, 20000}}) {
-        const Written full = run(family, 3000000, 1, [] {});
+        const Outcome full = run(family, 3000000, 1, [] {});
         const auto left = static_cast<int64_t>(std::count(full.file.begin(), full.file.end(), '\n')) - 1;
         auto stopAt = [left] {
             options.stopKind = StopKind::Remaining;
             options.stopValue = left + 3;
         };
-        const Written one = run(family, 0, 1, stopAt);
+        const Outcome one = run(family, 0, 1, stopAt);
         ASSERT_LT(one.sievedTo, full.sievedTo) << describe(family);
         ASSERT_GT(one.sievedTo, 1000000) << describe(family) << ": the stop should come in the threaded phase";
         for (unsigned threads : {2u, 3u}) expectSame(run(family, 0, threads, stopAt), one, describe(family));

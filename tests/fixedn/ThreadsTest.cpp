@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/Removal.h"
+#include "fixedn/SameWithThreads.h"
 #include "fixedn/SieveRunTestHarness.h"
 #include "kernel/PrimeWindows.h"
 #include "support/FamilyOracle.h"
@@ -20,41 +21,24 @@ namespace {
 
 using namespace SieveRunTestHarness;
 
-// What a run leaves: the file, the removal log and the console's count line.
-struct Written {
-    std::string file, log, count;
-    bool threaded = false;  // the run said it sieved with threads
+using SameWithThreads::expectSame;
+using SameWithThreads::Written;
+
+struct Outcome : Written {
     int64_t sievedTo = 0;
 };
 
-Written collect(RunPlace& place) {
-    Written out;
-    out.file = contentsOf("out.txt");
-    out.log = contentsOf(RemovalLogName);
+Outcome collect(RunPlace& place) {
+    Outcome out;
     out.sievedTo = readBack("out.txt").sievedTo;
-    const std::string console = place.console();
-    out.count = closingCount(console);
-    out.threaded = console.find("Sieving with ") != std::string::npos;
+    static_cast<Written&>(out) = SameWithThreads::collect(place);
     return out;
 }
 
-// A run with threads wrote what the run with one wrote, and said it used them.
-void expectSame(const Written& many, const Written& one, const std::string& what) {
-    EXPECT_TRUE(many.threaded && !one.threaded) << what;
-    EXPECT_EQ(many.file, one.file) << what;
-    EXPECT_EQ(many.log, one.log) << what;
-    EXPECT_EQ(many.count, one.count) << what;
-}
-
-// Windows of this many integers at most.
-class ThreadsTest : public testing::Test {
-protected:
-    void SetUp() override { PrimeWindows::windowCap = 4999; }
-    void TearDown() override { PrimeWindows::windowCap = 0; }
-};
+using ThreadsTest = SameWithThreads::ShortWindows<4999>;
 
 template <typename Adjust>
-Written newRun(const Family& family, int64_t upTo, unsigned threads, Adjust adjust) {
+Outcome newRun(const Family& family, int64_t upTo, unsigned threads, Adjust adjust) {
     RunPlace place;
     runNewHere(family, upTo, [&] {
         options.Threads = threads;
@@ -65,7 +49,7 @@ Written newRun(const Family& family, int64_t upTo, unsigned threads, Adjust adju
 
 template <typename Adjust>
 void expectSameWithThreads(const Family& family, int64_t upTo, Adjust adjust) {
-    const Written one = newRun(family, upTo, 1, adjust);
+    const Outcome one = newRun(family, upTo, 1, adjust);
     ASSERT_FALSE(one.count.empty()) << describe(family);
     for (unsigned threads : {2u, 3u}) {
         expectSame(newRun(family, upTo, threads, adjust), one,
@@ -157,7 +141,7 @@ TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
                 SieveRun::start(false);
                 return collect(place);
             };
-            const Written one = run(1);
+            const Outcome one = run(1);
             ASSERT_GE(one.sievedTo, s.upTo - 1) << describe(family);
             if (s.sievedTo == above32) {
                 EXPECT_FALSE(one.log.empty()) << describe(family);
@@ -172,14 +156,14 @@ TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
 TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) {
     for (SieveMode code : {SieveMode{0x1}, SieveMode{0x3}, SieveMode{0x5}, SieveMode{0x1 | Mode::Primorial}}) {
         const Family family{code, 2, 61, 1, 200000, 3};
-        const Written full = newRun(family, 1000000, 1, [] {});
+        const Outcome full = newRun(family, 1000000, 1, [] {});
         const auto survivorsAtEnd = static_cast<int64_t>(std::count(full.file.begin(), full.file.end(), '\n')) - 1;
         for (int64_t remaining : {survivorsAtEnd + 7, survivorsAtEnd + 500}) {
             auto stopAt = [remaining] {
                 options.stopKind = StopKind::Remaining;
                 options.stopValue = remaining;
             };
-            const Written one = newRun(family, 0, 1, stopAt);
+            const Outcome one = newRun(family, 0, 1, stopAt);
             ASSERT_LT(one.sievedTo, full.sievedTo) << describe(family);
             for (unsigned threads : {2u, 3u})
                 expectSame(newRun(family, 0, threads, stopAt), one,
