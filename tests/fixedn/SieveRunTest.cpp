@@ -135,33 +135,6 @@ TEST(SieveRunTest, PeriodicSaveKeepsTheRunGoing) {
     EXPECT_EQ(periodic.ks, stopped.ks);
 }
 
-// The program itself in a scratch directory; returns its exit status.
-struct Child {
-    pid_t pid = -1;
-    int status() {
-        int s = 0;
-        waitpid(pid, &s, 0);
-        return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    }
-};
-
-Child launch(const std::vector<std::string>& args) {
-    std::fflush(stdout);
-    Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        std::vector<char*> argv;
-        std::string program = CCRIBLER_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
 TEST(SieveRunTest, EmptiedStoreSavesAndExitsWithThree) {
     // LM at n = 61 for these k loses every value to primes below 5000.
     RunPlace place;

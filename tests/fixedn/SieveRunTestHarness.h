@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -184,6 +185,34 @@ inline std::string closingCount(const std::string& console) {
     const auto at = console.rfind("Output file 'out.txt' generated, contains");
     if (at == std::string::npos) return "";
     return console.substr(at, console.find('\n', at) - at);
+}
+
+// The program itself, run in the current directory with its output going
+// where this process's goes; status() waits for its exit status.
+struct Child {
+    pid_t pid = -1;
+    int status() {
+        int s = 0;
+        waitpid(pid, &s, 0);
+        return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    }
+};
+
+inline Child launch(const std::vector<std::string>& args) {
+    std::fflush(stdout);
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        std::vector<char*> argv;
+        std::string program = CCRIBLER_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
 }
 
 inline std::vector<uint64_t> primesBetween(uint64_t above, uint64_t upTo) {

@@ -5,10 +5,14 @@
 // these small runs cross many of them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/Removal.h"
@@ -174,15 +178,41 @@ TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) {
 
 TEST_F(ThreadsTest, AnEmptiedStoreEndsTheProgramWithThreeAndItsFile) {
     RunPlace place;
-    const std::string command = std::string(CCRIBLER_PATH) +
-                                " -w -wp=out.txt -t=9 -base=2 -n=61 -kmin=1000 -kmax=21000 -osp=5000 -ot=2"
-                                " > console.txt";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    Child child = launch({"-w", "-wp=out.txt", "-t=9", "-base=2", "-n=61", "-kmin=1000", "-kmax=21000",
+                          "-osp=5000", "-ot=2"});
+    EXPECT_EQ(child.status(), 3);
     EXPECT_TRUE(readBack("out.txt").ks.empty());
-    EXPECT_NE(contentsOf("console.txt").find("**** All values removed! You do not need to test these values!!"),
-              std::string::npos);
+    const std::string console = place.console();
+    EXPECT_NE(console.find("Sieving with 2 threads."), std::string::npos);
+    EXPECT_NE(console.find("**** All values removed! You do not need to test these values!!"), std::string::npos);
+}
+
+// A break with threads saves a file that a one-thread run stopped at the same
+// value writes too, and both go on alike.
+TEST(ThreadsBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
+    const std::vector<std::string> family = {"-t=2", "-base=2", "-n=100000", "-kmin=1", "-kmax=3000000"};
+    auto with = [&family](std::vector<std::string> args) {
+        args.insert(args.end(), family.begin(), family.end());
+        return args;
+    };
+    RunPlace place;
+    Child child = launch(with({"-w", "-wp=broken.txt", "-osp=1000000000000", "-ot=2"}));
+    for (int i = 0; i < 600 && place.console().find("Sieving with 2 threads.") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    kill(child.pid, SIGINT);
+    ASSERT_EQ(child.status(), 0);
+    const SieveFileContents broken = readBack("broken.txt");
+    ASSERT_GT(broken.sievedTo, 1000);
+    const std::string upTo = std::to_string(broken.sievedTo + 1);
+    ASSERT_EQ(launch(with({"-w", "-wp=one.txt", "-osp=" + upTo, "-ot=1"})).status(), 0);
+    EXPECT_EQ(contentsOf("broken.txt"), contentsOf("one.txt"));
+    // Both continued to the same prime.
+    const std::string further = "-osp=" + std::to_string(broken.sievedTo + 20000000);
+    ASSERT_EQ(launch({"-c", "-ci=broken.txt", "-cp=broken-on.txt", further, "-ot=2"}).status(), 0);
+    ASSERT_EQ(launch({"-c", "-ci=one.txt", "-cp=one-on.txt", further, "-ot=1"}).status(), 0);
+    EXPECT_GE(readBack("one-on.txt").sievedTo, broken.sievedTo + 20000000 - 1);
+    EXPECT_EQ(contentsOf("broken-on.txt"), contentsOf("one-on.txt"));
 }
 
 // The abrupt endings leave the program while the workers are still running.

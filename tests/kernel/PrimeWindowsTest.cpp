@@ -3,7 +3,12 @@
 // counts, and the last window names the first prime at or above the limit.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "kernel/PrimeSource.h"
@@ -60,6 +65,26 @@ TEST(PrimeWindowsTest, EveryPrimeOnceInOrderWithAnyThreadCount) {
             PrimeSource::start(static_cast<int64_t>(c.limit - 1), true);
             EXPECT_EQ(after, PrimeSource::next());
         }
+    }
+}
+
+// The workers of a run lowered to the idle policy run at it too.
+std::atomic<int> workerPolicy = -1;
+void notePolicy(const uint64_t*, size_t, uint64_t, PrimeWindows::Window&) { workerPolicy = sched_getscheduler(0); }
+
+TEST(PrimeWindowsTest, WorkersTakeThePolicyOfTheSieveThread) {
+    for (int policy : {SCHED_IDLE, SCHED_OTHER}) {
+        workerPolicy = -1;
+        std::thread sieve([policy] {
+            sched_param none{};
+            ASSERT_EQ(pthread_setschedparam(pthread_self(), policy, &none), 0);
+            PrimeWindows::Pipeline pipeline;
+            ASSERT_TRUE(pipeline.start(0, 100000, 2, notePolicy, shortWindows));
+            while (pipeline.take() != nullptr) {
+            }
+        });
+        sieve.join();
+        EXPECT_EQ(workerPolicy.load(), policy);
     }
 }
 
