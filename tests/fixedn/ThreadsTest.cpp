@@ -91,6 +91,45 @@ TEST_F(ThreadsTest, EveryTypeWritesTheSameFile) {
     }
 }
 
+// Every type through the array (a sparse file from a low sieved-to value)
+// and the fastarray (from a higher one).
+TEST_F(ThreadsTest, EveryTypeThroughTheArrayAndTheFastArray) {
+    std::mt19937_64 random(5);
+    for (SieveMode code : Codes) {
+        const Family family{code, 2, 89, 0, 0, 3};
+        for (const int64_t from : {int64_t{1}, int64_t{200000}}) {
+            std::vector<int64_t> ks;
+            for (int i = 0; i < 300; ++i) ks.push_back(2 * static_cast<int64_t>(random() % 5000000) + 1);
+            std::sort(ks.begin(), ks.end());
+            ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+            const int64_t upTo = from + 30000;
+            // An emptied store would end the test process.
+            if (FamilyOracle::survivors(family, ks, primesBetween(static_cast<uint64_t>(from), upTo)).empty()) continue;
+            auto run = [&](unsigned threads) {
+                RunPlace place;
+                resetRecords();
+                options.BitmapThreshold = 100000;
+                {
+                    std::ofstream file("in.txt");
+                    file << from << ":X:3:2:" << family.mode << "\n";
+                    for (int64_t k : ks) file << k << " " << family.n + (SieveFile::shiftsExponent(family.mode, 2) ? 1 : 0) << "\n";
+                }
+                setFamily(family);
+                EXPECT_TRUE(SieveFile::read("in.txt"));
+                EXPECT_EQ(store.isFastArray, from != 1) << describe(family);
+                options.stopValue = upTo;
+                options.newFile = false;
+                options.Threads = threads;
+                SieveRun::start(false);
+                return collect(place);
+            };
+            const Outcome one = run(1);
+            ASSERT_GE(one.sievedTo, upTo - 1) << describe(family);
+            expectSame(run(2), one, describe(family) + " from " + std::to_string(from));
+        }
+    }
+}
+
 TEST_F(ThreadsTest, TheRunReachesItsLimitAndAgreesWithTheOracle) {
     const Family family{0x3, 2, 1000, 1, 20000, 3};
     RunPlace place;
