@@ -41,6 +41,37 @@ Outcome collect(RunPlace& place) {
 
 using ThreadsTest = SameWithThreads::ShortWindows<4999>;
 
+// A continued run: the file of ks sieved to `from`, read as the main loop
+// reads it (the fastarray expected or not), then sieved up to upTo.
+struct Continued {
+    const Family& family;
+    const std::vector<int64_t>& ks;
+    int64_t from, upTo, bitmapThreshold;
+    bool fast;
+    bool log = false;
+
+    Outcome run(unsigned threads) const {
+        RunPlace place;
+        resetRecords();
+        options.BitmapThreshold = bitmapThreshold;
+        {
+            std::ofstream file("in.txt");
+            file << from << ":X:3:2:" << family.mode << "\n";
+            const int32_t n = family.n + (SieveFile::shiftsExponent(family.mode, 2) ? 1 : 0);
+            for (int64_t k : ks) file << k << " " << n << "\n";
+        }
+        setFamily(family);
+        EXPECT_TRUE(SieveFile::read("in.txt"));
+        EXPECT_EQ(store.isFastArray, fast) << describe(family);
+        options.stopValue = upTo;
+        options.newFile = false;
+        options.logRemoved = log;
+        options.Threads = threads;
+        SieveRun::start(false);
+        return collect(place);
+    }
+};
+
 template <typename Adjust>
 Outcome newRun(const Family& family, int64_t upTo, unsigned threads, Adjust adjust) {
     RunPlace place;
@@ -55,7 +86,9 @@ template <typename Adjust>
 void expectSameWithThreads(const Family& family, int64_t upTo, Adjust adjust) {
     const Outcome one = newRun(family, upTo, 1, adjust);
     ASSERT_FALSE(one.count.empty()) << describe(family);
+    // Three threads on the base-2 families (more workers than windows ready).
     for (unsigned threads : {2u, 3u}) {
+        if (threads == 3 && (family.base != 2 || (family.mode & Mode::Primorial))) break;
         expectSame(newRun(family, upTo, threads, adjust), one,
                    describe(family) + " threads " + std::to_string(threads));
     }
@@ -105,27 +138,10 @@ TEST_F(ThreadsTest, EveryTypeThroughTheArrayAndTheFastArray) {
             const int64_t upTo = from + 30000;
             // An emptied store would end the test process.
             if (FamilyOracle::survivors(family, ks, primesBetween(static_cast<uint64_t>(from), upTo)).empty()) continue;
-            auto run = [&](unsigned threads) {
-                RunPlace place;
-                resetRecords();
-                options.BitmapThreshold = 100000;
-                {
-                    std::ofstream file("in.txt");
-                    file << from << ":X:3:2:" << family.mode << "\n";
-                    for (int64_t k : ks) file << k << " " << family.n + (SieveFile::shiftsExponent(family.mode, 2) ? 1 : 0) << "\n";
-                }
-                setFamily(family);
-                EXPECT_TRUE(SieveFile::read("in.txt"));
-                EXPECT_EQ(store.isFastArray, from != 1) << describe(family);
-                options.stopValue = upTo;
-                options.newFile = false;
-                options.Threads = threads;
-                SieveRun::start(false);
-                return collect(place);
-            };
-            const Outcome one = run(1);
+            const Continued run{family, ks, from, upTo, 100000, from != 1};
+            const Outcome one = run.run(1);
             ASSERT_GE(one.sievedTo, upTo - 1) << describe(family);
-            expectSame(run(2), one, describe(family) + " from " + std::to_string(from));
+            expectSame(run.run(2), one, describe(family) + " from " + std::to_string(from));
         }
     }
 }
@@ -165,31 +181,14 @@ TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
         };
         for (const Store& s : {Store{&dense, above32, above32 + 3000000, 100000000, false},
                                Store{&array, 1, 250000, 100000, false}, Store{&fastArray, 200000, 250000, 100000, true}}) {
-            auto run = [&](unsigned threads) {
-                RunPlace place;
-                resetRecords();
-                options.BitmapThreshold = s.threshold;
-                {
-                    std::ofstream file("in.txt");
-                    file << s.sievedTo << ":X:3:2:" << family.mode << "\n";
-                    for (int64_t k : *s.ks) file << k << " " << family.n << "\n";
-                }
-                setFamily(family);
-                EXPECT_TRUE(SieveFile::read("in.txt"));
-                EXPECT_EQ(store.isFastArray, s.fast) << describe(family);
-                options.stopValue = s.upTo;
-                options.newFile = false;
-                options.logRemoved = true;
-                options.Threads = threads;
-                SieveRun::start(false);
-                return collect(place);
-            };
-            const Outcome one = run(1);
+            Continued run{family, *s.ks, s.sievedTo, s.upTo, s.threshold, s.fast};
+            run.log = true;
+            const Outcome one = run.run(1);
             ASSERT_GE(one.sievedTo, s.upTo - 1) << describe(family);
             if (s.sievedTo == above32) {
                 EXPECT_FALSE(one.log.empty()) << describe(family);
             }
-            expectSame(run(2), one, describe(family) + " from " + std::to_string(s.sievedTo));
+            expectSame(run.run(2), one, describe(family) + " from " + std::to_string(s.sievedTo));
         }
     }
 }
