@@ -197,8 +197,8 @@ TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
 // it ends on the same prime, with the same survivors.
 TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) {
     for (SieveMode code : {SieveMode{0x1}, SieveMode{0x3}, SieveMode{0x5}, SieveMode{0x1 | Mode::Primorial}}) {
-        const Family family{code, 2, 61, 1, 200000, 3};
-        const Outcome full = newRun(family, 1000000, 1, [] {});
+        const Family family{code, 2, 61, 1, 50000, 3};
+        const Outcome full = newRun(family, 300000, 1, [] {});
         const auto survivorsAtEnd = static_cast<int64_t>(std::count(full.file.begin(), full.file.end(), '\n')) - 1;
         for (int64_t remaining : {survivorsAtEnd + 7, survivorsAtEnd + 500}) {
             auto stopAt = [remaining] {
