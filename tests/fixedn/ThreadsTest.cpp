@@ -228,22 +228,21 @@ TEST_F(ThreadsTest, AnEmptiedStoreEndsTheProgramWithThreeAndItsFile) {
 // A break with threads saves a file that a one-thread run stopped at the same
 // value writes too, and both go on alike.
 TEST(ThreadsBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
-    const std::vector<std::string> family = {"-t=2", "-base=2", "-n=100000", "-kmin=1", "-kmax=3000000"};
-    auto with = [&family](std::vector<std::string> args) {
-        args.insert(args.end(), family.begin(), family.end());
-        return args;
-    };
     RunPlace place;
-    Child child = launch(with({"-w", "-wp=broken.txt", "-osp=1000000000000", "-ot=2"}));
+    ASSERT_EQ(launch({"-w", "-wp=start.txt", "-t=2", "-base=2", "-n=100000", "-kmin=1", "-kmax=3000000",
+                      "-osp=1000000", "-ot=1"})
+                  .status(),
+              0);
+    Child child = launch({"-c", "-ci=start.txt", "-cp=broken.txt", "-osp=1000000000000", "-ot=2"});
     for (int i = 0; i < 600 && place.console().find("Sieving with 2 threads.") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     kill(child.pid, SIGINT);
     ASSERT_EQ(child.status(), 0);
     const SieveFileContents broken = readBack("broken.txt");
-    ASSERT_GT(broken.sievedTo, 1000);
-    const std::string upTo = std::to_string(broken.sievedTo + 1);
-    ASSERT_EQ(launch(with({"-w", "-wp=one.txt", "-osp=" + upTo, "-ot=1"})).status(), 0);
+    ASSERT_GE(broken.sievedTo, readBack("start.txt").sievedTo);
+    const std::string upTo = "-osp=" + std::to_string(broken.sievedTo + 1);
+    ASSERT_EQ(launch({"-c", "-ci=start.txt", "-cp=one.txt", upTo, "-ot=1"}).status(), 0);
     EXPECT_EQ(contentsOf("broken.txt"), contentsOf("one.txt"));
     // Both continued to the same prime.
     const std::string further = "-osp=" + std::to_string(broken.sievedTo + 20000000);
