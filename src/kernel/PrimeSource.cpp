@@ -6,10 +6,12 @@
 // A prime p takes part from the segment that holds p^2 on (at a start, from
 // the first segment, at its first multiple there), so the sieve never holds
 // more primes than the square root of where it stands needs, and every value
-// it leaves is prime.  Sieving primes are kept below SieveCap; above its
-// square, where the sieve leaves the primes and the products of two primes
-// above the cap, each survivor is confirmed by a deterministic Miller-Rabin
-// test, so that the buffers stay below about 100 MB however far a start is.
+// it leaves is prime.  The sieving primes above BaseLimit are sieved block by
+// block as they are needed and then live only in the strike lists and
+// buckets.  They are kept below SieveCap; above its square, where the sieve
+// leaves the primes and the products of two primes above the cap, each
+// survivor is confirmed by the Baillie-PSW test (exact below 2^64), so that
+// the buffers stay bounded however far a start is.
 #include "kernel/PrimeSource.h"
 
 #include <algorithm>
@@ -18,8 +20,8 @@
 #include <memory>
 #include <mutex>
 
-#include "kernel/Montgomery.h"
 #include "kernel/PrimeSourceSegment.h"
+#include "kernel/PrimeTest.h"
 
 namespace PrimeSource {
 
@@ -49,40 +51,80 @@ void buildPattern(Pattern& pattern, const uint32_t (&primes)[4]) {
     }
 }
 
-// Extends the sieving primes to every prime up to bound (at most SieveCap)
-// with a plain odd-only sieve over the new stretch; the primes up to its
-// square root are already there (the first call sieves from scratch).
-void supplyPrimes(uint64_t bound) {
-    bound = std::min(bound, SieveCap);
-    if (bound <= state->primesChecked) return;
-    uint64_t from = state->primesChecked + 1;
-    uint64_t to = std::max(bound, std::min(SieveCap, 2 * state->primesChecked));
-    to = std::max<uint64_t>(to, 1 << 16);
-    const uint64_t block = uint64_t{1} << 20;
-    std::vector<uint8_t> composite;
-    for (uint64_t lo = from; lo <= to; lo += block) {
-        const uint64_t hi = std::min(to, lo + block - 1);
-        composite.assign(hi - lo + 1, 0);
-        auto strike = [&](uint64_t d) {
-            uint64_t first = std::max(d * d, (lo + d - 1) / d * d);
-            for (uint64_t m = first; m <= hi; m += d) composite[m - lo] = 1;
-        };
-        strike(2);
-        strike(3);
-        strike(5);
-        for (uint32_t d : state->primes) {
-            if (uint64_t{d} * d > hi) break;
-            strike(d);
-        }
-        // The very first block also finds its own divisors as it goes.
-        for (uint64_t v = std::max<uint64_t>(lo, 7); v <= hi; ++v) {
-            if (composite[v - lo]) continue;
-            state->primes.push_back(static_cast<uint32_t>(v));
-            if (state->primesChecked == 0 && v * v <= hi)
-                for (uint64_t m = v * v; m <= hi; m += v) composite[m - lo] = 1;
+// The primes from 3 below BaseLimit, by a plain sieve: the first sieving
+// primes of every generator, and all that the helper needs.
+void buildBasePrimes() {
+    std::vector<bool> composite(BaseLimit, false);
+    for (uint32_t v = 3; v < BaseLimit; v += 2) {
+        if (composite[v]) continue;
+        basePrimes.push_back(v);
+        for (uint32_t m = v * v; m < BaseLimit; m += 2 * v) composite[m] = true;
+    }
+}
+
+void buildSegment(uint64_t g);
+
+// Empties the strike lists and buckets, puts the supply of sieving primes
+// back at the first, and builds segment g.
+void position(uint64_t g) {
+    for (std::vector<SmallPrime>& list : state->small) list.clear();
+    for (std::vector<SmallPrime>& list : state->partPrimes) list.clear();
+    for (std::vector<StreamPrime>& list : state->onceStreams) list.clear();
+    for (std::vector<StreamPrime>& list : state->twiceStreams) list.clear();
+    state->buckets.clear();
+    state->nextBase = static_cast<size_t>(std::lower_bound(basePrimes.begin(), basePrimes.end(), FirstSievingPrime) -
+                                          basePrimes.begin());
+    state->pending.clear();
+    state->nextPending = 0;
+    state->suppliedTo = BaseLimit;
+    std::memset(state->segment.data() + Bytes, 0xFF, Spare);  // nothing carried over
+    buildSegment(g);
+}
+
+// The sieving primes above BaseLimit come from the helper, a second
+// generator that needs no more than the base primes itself: its next
+// segment's primes above suppliedTo (up to SieveCap) go into pending.  They
+// are kept only in the strike lists and buckets after that.
+void supplyPrimes() {
+    State* const owner = state;
+    state = owner->helper.get();
+    if (owner->suppliedTo == BaseLimit)
+        position(BaseLimit / Span);
+    else
+        buildSegment(state->index + 1);
+    const uint8_t* seg = state->segment.data();
+    const uint64_t segmentStart = 30 * state->index * Bytes;
+    state = owner;
+    const uint64_t to = std::min(SieveCap, segmentStart + Span);
+    owner->pending.clear();
+    owner->nextPending = 0;
+    const uint64_t from = owner->suppliedTo - owner->suppliedTo % 240;  // a word's first value
+    for (uint64_t base = std::max(from, segmentStart); base < to; base += 240) {
+        uint64_t word;
+        std::memcpy(&word, seg + (base - segmentStart) / 30, sizeof word);
+        for (; word != 0; word &= word - 1) {
+            const uint64_t v = base + Wheel::WordOffsets[static_cast<uint32_t>(__builtin_ctzll(word))];
+            if (v > owner->suppliedTo && v <= to) owner->pending.push_back(static_cast<uint32_t>(v));
         }
     }
-    state->primesChecked = to;
+    owner->suppliedTo = to;
+}
+
+// The next sieving prime still to take part, 0 past SieveCap.
+uint64_t peekPrime() {
+    if (state->nextBase < basePrimes.size()) return basePrimes[state->nextBase];
+    while (state->nextPending == state->pending.size()) {
+        if (state->suppliedTo >= SieveCap) return 0;
+        supplyPrimes();
+    }
+    return state->pending[state->nextPending];
+}
+
+void takePrime() {
+    if (state->nextBase < basePrimes.size())
+        ++state->nextBase;
+    else
+        ++state->nextPending;
 }
 
 // Puts p to work from segment g on, at its first multiple p*m there (m coprime
@@ -113,19 +155,15 @@ void enlist(uint64_t p, uint64_t g) {
         (p < Bytes ? state->twiceStreams : state->onceStreams)[c].push_back(prime);
         return;
     }
-    state->buckets[(g + (pos >> LogBytes)) & (Ring - 1)].push_back(
-        {q, static_cast<uint32_t>(((pos & (Bytes - 1)) << 6) | (c * 8 + round.k))});
+    state->buckets.push(g + (pos >> LogBytes), {q, static_cast<uint32_t>(((pos & (Bytes - 1)) << 6) | (c * 8 + round.k))});
 }
 
 // Every prime whose square lies below the end of segment g takes part in it.
 void enlistUpTo(uint64_t g) {
     const uint64_t end = 30 * (g + 1) * Bytes;
-    supplyPrimes(static_cast<uint64_t>(std::sqrt(static_cast<double>(end))) + 2);
-    while (state->nextPrime < state->primes.size()) {
-        const uint64_t p = state->primes[state->nextPrime];
-        if (p * p >= end) break;
+    for (uint64_t p = peekPrime(); p != 0 && p * p < end; p = peekPrime()) {
         enlist(p, g);
-        ++state->nextPrime;
+        takePrime();
     }
 }
 
@@ -146,38 +184,13 @@ void buildSegment(uint64_t g) {
     state->chunk = 0;
 }
 
-// Deterministic for every 64-bit n (Sinclair's seven bases).
-bool millerRabin(uint64_t n) {
-    static constexpr uint64_t Bases[] = {2, 325, 9375, 28178, 450775, 9780504, 1795265022};
-    uint64_t d = n - 1;
-    const int s = __builtin_ctzll(d);
-    d >>= s;
-    for (uint64_t base : Bases) {
-        uint64_t a = base % n;
-        if (a == 0) continue;
-        uint64_t x = 1;
-        for (uint64_t e = d, y = a; e != 0; e >>= 1) {
-            if (e & 1) x = Montgomery::mulModDiv(x, y, n);
-            y = Montgomery::mulModDiv(y, y, n);
-        }
-        if (x == 1 || x == n - 1) continue;
-        bool passed = false;
-        for (int r = 1; r < s && !passed; ++r) {
-            x = Montgomery::mulModDiv(x, x, n);
-            passed = x == n - 1;
-        }
-        if (!passed) return false;
-    }
-    return true;
-}
-
 // Above SievedBound the list may hold products of two primes above the cap.
 void dropComposites() {
     uint64_t* list = Window::list;
     uint32_t kept = 0;
     for (uint32_t i = Window::End; i-- > Window::End - Window::count;) {
         const uint64_t v = list[i];
-        if (v < SievedBound || millerRabin(v)) list[Window::End - ++kept] = v;
+        if (v < SievedBound || PrimeTest::isPrime(v)) list[Window::End - ++kept] = v;
     }
     Window::count = kept;
 }
@@ -215,16 +228,17 @@ void readWindowPortable() { readWindow(); }
 
 void init() {
     if (state != nullptr) return;
-    static std::once_flag patternsBuilt;
-    std::call_once(patternsBuilt, [] {
+    static std::once_flag tablesBuilt;
+    std::call_once(tablesBuilt, [] {
         for (int i = 0; i < PatternCount; ++i) buildPattern(patterns[i], PatternPrimes[i]);
+        buildBasePrimes();
     });
     thread_local std::unique_ptr<State> owned;
     owned = std::make_unique<State>();
+    owned->helper = std::make_unique<State>();
+    for (State* generator : {owned.get(), owned->helper.get()})
+        generator->segment.assign(Nowhere + 1 + ChunkBytes, 0);
     state = owned.get();
-    state->segment.assign(Nowhere + 1 + ChunkBytes, 0);
-    state->buckets.resize(Ring);
-    supplyPrimes(1 << 16);
     useSteps(bestSteps());
 }
 
@@ -237,19 +251,21 @@ Steps bestSteps() {
 bool useSteps(Steps steps) {
     if (!canUse(steps)) return false;
     init();
-    switch (steps) {
-    case Steps::Portable:
-        state->refill = refillPortable;
-        state->readWindow = readWindowPortable;
-        break;
-    case Steps::Avx2:
-        state->refill = refillAvx2;
-        state->readWindow = readWindowAvx2;
-        break;
-    case Steps::Avx512:
-        state->refill = refillAvx512;
-        state->readWindow = readWindowAvx512;
-        break;
+    for (State* generator : {state, state->helper.get()}) {
+        switch (steps) {
+        case Steps::Portable:
+            generator->refill = refillPortable;
+            generator->readWindow = readWindowPortable;
+            break;
+        case Steps::Avx2:
+            generator->refill = refillAvx2;
+            generator->readWindow = readWindowAvx2;
+            break;
+        case Steps::Avx512:
+            generator->refill = refillAvx512;
+            generator->readWindow = readWindowAvx512;
+            break;
+        }
     }
     return true;
 }
@@ -259,17 +275,9 @@ bool useSteps(Steps steps) {
 void start(int64_t s, bool /*withExtended*/) {
     init();
     if (s < 0) s = 0;
-    for (std::vector<SmallPrime>& list : state->small) list.clear();
-    for (std::vector<SmallPrime>& list : state->partPrimes) list.clear();
-    for (std::vector<StreamPrime>& list : state->onceStreams) list.clear();
-    for (std::vector<StreamPrime>& list : state->twiceStreams) list.clear();
-    for (std::vector<BigPrime>& bucket : state->buckets) bucket.clear();
-    state->nextPrime = static_cast<size_t>(
-        std::lower_bound(state->primes.begin(), state->primes.end(), FirstSievingPrime) - state->primes.begin());
     Window::count = 0;
-    std::memset(state->segment.data() + Bytes, 0xFF, Spare);  // nothing carried over
     const uint64_t first = static_cast<uint64_t>(s) + 1;
-    buildSegment(first / Span);
+    position(first / Span);
     state->chunk = static_cast<uint32_t>(first / 30 % Bytes / ChunkBytes);  // the chunk that holds s + 1
     for (;;) {
         fillWindow();

@@ -27,10 +27,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "kernel/PrimeSource.h"
+#include "kernel/PrimeSourceBuckets.h"
 #include "kernel/PrimeSourceWheel.h"
 
 namespace PrimeSource::Segment {
@@ -60,11 +62,17 @@ constexpr uint32_t CarryParts = Spare / PartBytes;
 constexpr uint32_t Nowhere = Bytes + Spare;
 static_assert(PartLimit <= PartBytes && CarryParts < Bytes / PartBytes, "turns reach the next part only");
 constexpr uint32_t SmallLimit = 2 * Bytes;    // below it: eight streams of p bytes
-// Sieving primes stay below SieveCap (about 7.4 million of them at most);
-// above its square a survivor of the sieve is confirmed by a Miller-Rabin
-// test instead (see PrimeSource.cpp).
-constexpr uint64_t SieveCap = uint64_t{1} << 27;
+// Sieving primes stay below SieveCap (335,544,320: about 17.9 million of
+// them, 143 MB in the buckets at most), so that every value up to its square
+// (1.13e17) comes from the sieve alone; above it a survivor of the sieve is
+// confirmed by the Baillie-PSW test instead (see PrimeSource.cpp).
+constexpr uint64_t SieveCap = uint64_t{5} << 26;
 constexpr uint64_t SievedBound = SieveCap * SieveCap;
+
+// The sieving primes below BaseLimit are kept from init on; the larger ones
+// come from a helper generator, a segment at a time, when they are needed.
+constexpr uint32_t BaseLimit = 1u << 16;
+static_assert(uint64_t{BaseLimit} * BaseLimit > SieveCap, "the base primes are all the helper needs");
 
 // Segments ahead a bucket may be filed: a step is at most 6q + 1 bytes.
 constexpr uint32_t ringFor(uint64_t maxStep) {
@@ -97,17 +105,12 @@ struct StreamPrime {
     uint32_t p;
     uint32_t at[8];  // by class of m: the next byte from the next segment's start
 };
-// A prime from SmallLimit on: q, and the byte of its next multiple within
-// the bucket's segment shifted left by 6 over its step index (class * 8 +
-// class of m).
-struct BigPrime {
-    uint32_t q;
-    uint32_t at;
-};
 
-// The presieve patterns: built once for the process (under std::call_once in
-// init) and only read after that, by every thread's generator.
+// The presieve patterns and the primes from 3 below BaseLimit: built once
+// for the process (under std::call_once in init) and only read after that,
+// by every thread's generators.
 inline Pattern patterns[PatternCount];
+inline std::vector<uint32_t> basePrimes;
 
 // One generator: every thread that calls init, start or next has its own,
 // made by its first init and freed when the thread ends.
@@ -117,10 +120,12 @@ struct State {
     std::vector<SmallPrime> small[8];
     std::vector<StreamPrime> onceStreams[8];   // p from Bytes
     std::vector<StreamPrime> twiceStreams[8];  // p from StreamLimit to Bytes
-    std::vector<std::vector<BigPrime>> buckets;  // Ring
-    std::vector<uint32_t> primes;                // the sieving primes, from 7
-    uint64_t primesChecked = 0;                  // primes holds every prime up to here
-    size_t nextPrime = 0;                        // the next one to take part
+    Buckets<Ring> buckets;
+    size_t nextBase = 0;                         // the next base prime to take part
+    std::vector<uint32_t> pending;               // sieving primes supplied, not yet taking part
+    size_t nextPending = 0;                      // the next of them to take part
+    uint64_t suppliedTo = 0;                     // every prime up to here has been supplied
+    std::unique_ptr<State> helper;               // the generator of the sieving primes
     uint64_t index = 0;                          // the segment in the buffer
     uint32_t chunk = ChunksPerSegment;           // the next chunk to read
     uint64_t chunkBase = 0;                      // 30 * first byte of the chunk last read
@@ -219,21 +224,23 @@ inline void strikeClass(uint8_t* seg, std::vector<SmallPrime>& list, const int32
 // The primes of this segment's bucket strike until they leave it and go to
 // the bucket of the segment of their next multiple.
 inline void strikeBuckets(uint8_t* seg) {
-    std::vector<BigPrime>* buckets = state->buckets.data();
+    Buckets<Ring>& buckets = state->buckets;
     const uint64_t index = state->index;
-    std::vector<BigPrime>& bucket = buckets[index & (Ring - 1)];
-    for (BigPrime prime : bucket) {
-        const uint32_t q = prime.q;
-        uint32_t pos = prime.at >> 6, step = prime.at & 63;
-        do {
-            const Wheel::Step s = Wheel::Steps[step];
-            seg[pos] &= s.mask;
-            pos += q * s.gap + s.carry;
-            step = s.next;
-        } while (pos < Bytes);
-        buckets[(index + (pos >> LogBytes)) & (Ring - 1)].push_back({q, ((pos & (Bytes - 1)) << 6) | step});
+    BucketBlock* chain = buckets.take(index);
+    for (const BucketBlock* block = chain; block != nullptr; block = block->next) {
+        for (uint32_t i = 0; i < block->count; ++i) {
+            const uint32_t q = block->entries[i].q;
+            uint32_t pos = block->entries[i].at >> 6, step = block->entries[i].at & 63;
+            do {
+                const Wheel::Step s = Wheel::Steps[step];
+                seg[pos] &= s.mask;
+                pos += q * s.gap + s.carry;
+                step = s.next;
+            } while (pos < Bytes);
+            buckets.push(index + (pos >> LogBytes), {q, ((pos & (Bytes - 1)) << 6) | step});
+        }
     }
-    bucket.clear();
+    buckets.release(chain);
 }
 
 // Streams of class C, each striking up to Hits times in this segment.

@@ -210,7 +210,10 @@ TEST_P(PrimeSourceTest, WindowsAcrossTheRangeHoldExactlyThePrimes) {
         {109883ULL * 109883ULL - 1500000, 3000000, false},  // where composites used to pass
         {1000000000000ULL - 1500000, 3000000, false},
         {1000000000000000ULL - 1500000, 3000000, false},
-        {(uint64_t{1} << 54) - 20000, 40000, true},  // where confirmation starts
+        // Where the first sieving prime from the helper's second segment joins.
+        {PrimeSource::Segment::Span * PrimeSource::Segment::Span - 1500000, 3000000, false},
+        {(uint64_t{1} << 54) - 20000, 40000, true},
+        {PrimeSource::Segment::SievedBound - 20000, 40000, true},  // where confirmation starts
         {(uint64_t{1} << 62) - 20000, 40000, true},
         {uint64_t{INT64_MAX} - 20000, 40000, true},
     };
