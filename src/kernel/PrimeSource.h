@@ -1,6 +1,6 @@
 // The prime generator: a segmented sieve of Eratosthenes on the modulo-30
 // wheel that hands out the primes in increasing order, starting just above
-// any value.  Each segment of 512 KiB (15,728,640 integers) is filled from
+// any value.  Each segment of 1 MiB (31,457,280 integers) is filled from
 // sixteen periodic presieve patterns (the primes 7 to 167) and struck with
 // every prime whose square lies below its end: the smaller ones in unrolled
 // wheel turns, the larger ones from bucket lists that hold each prime under
@@ -9,10 +9,12 @@
 // decrement and one load.
 //
 // One generator per thread: every thread that calls these functions drives
-// its own (its segment, sieving primes, buckets, list and chosen steps, all
-// thread_local), made by the thread's first init and freed when the thread
-// ends.  The presieve patterns are the only shared data: built once under
-// std::call_once by whichever thread's init comes first, read-only after.
+// its own (its segment, sieving primes, buckets, list and chosen steps, and
+// the helper generator that supplies its sieving primes, all thread_local),
+// made by the thread's first init and freed when the thread ends.  The
+// presieve patterns and the primes below 65,536 are the only shared data:
+// built once under std::call_once by whichever thread's init comes first,
+// read-only after.
 //
 // Every value is prime, from any start up to 2^63 and beyond (see
 // PrimeSource.cpp for the stretch above 2^54).

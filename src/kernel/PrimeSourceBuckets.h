@@ -30,17 +30,25 @@ struct BucketBlock {
 template <uint32_t Ring>
 class Buckets {
 public:
+    // The next free entry of each bucket and the end of its block are kept
+    // apart from the blocks, so that a push is one load, two stores and a
+    // comparison the processor can make on the side.
     void push(uint64_t segment, BigPrime prime) {
-        BucketBlock*& head = heads_[segment & (Ring - 1)];
-        if (head == nullptr || head->count == BucketBlock::Capacity) [[unlikely]]
-            head = fresh(head);
-        head->entries[head->count++] = prime;
+        const uint32_t b = static_cast<uint32_t>(segment & (Ring - 1));
+        BigPrime* end = ends_[b];
+        if (end == limits_[b]) [[unlikely]]
+            end = grow(b);
+        *end = prime;
+        ends_[b] = end + 1;
     }
     // Takes the chain of a segment's bucket out (empty after); its blocks go
     // back with release once read.
     BucketBlock* take(uint64_t segment) {
-        BucketBlock* chain = heads_[segment & (Ring - 1)];
-        heads_[segment & (Ring - 1)] = nullptr;
+        const uint32_t b = static_cast<uint32_t>(segment & (Ring - 1));
+        BucketBlock* chain = heads_[b];
+        if (chain != nullptr) chain->count = static_cast<uint32_t>(ends_[b] - chain->entries);
+        heads_[b] = nullptr;
+        ends_[b] = limits_[b] = nullptr;
         return chain;
     }
     void release(BucketBlock* chain) {
@@ -56,9 +64,10 @@ public:
     }
 
 private:
-    // An empty block in front of next: from the free list, or from a new
-    // batch of blocks.
-    BucketBlock* fresh(BucketBlock* next) {
+    // Closes bucket b's full block (if any) and puts an empty one in front:
+    // from the free list, or from a new batch of blocks.
+    BigPrime* grow(uint32_t b) {
+        if (heads_[b] != nullptr) heads_[b]->count = BucketBlock::Capacity;
         if (free_ == nullptr) {
             constexpr uint32_t Batch = 64;
             store_.push_back(std::make_unique<BucketBlock[]>(Batch));
@@ -70,11 +79,14 @@ private:
         }
         BucketBlock* block = free_;
         free_ = block->next;
-        block->next = next;
-        block->count = 0;
-        return block;
+        block->next = heads_[b];
+        heads_[b] = block;
+        limits_[b] = block->entries + BucketBlock::Capacity;
+        return ends_[b] = block->entries;
     }
 
+    BigPrime* ends_[Ring] = {};
+    BigPrime* limits_[Ring] = {};
     BucketBlock* heads_[Ring] = {};
     BucketBlock* free_ = nullptr;
     std::vector<std::unique_ptr<BucketBlock[]>> store_;

@@ -223,7 +223,10 @@ TEST_P(PrimeSourceTest, WindowsAcrossTheRangeHoldExactlyThePrimes) {
         ASSERT_GT(primes.size(), 10u);
         EXPECT_EQ(take(static_cast<int64_t>(w.lo), false, w.lo + w.width), primes) << w.lo;
         // A start at a prime, just after it, and just before the next one.
-        // (Near the top, where a start costs a second, one of each.)
+        // (Near the top, where a start puts millions of sieving primes to
+        // work, one of each, with the best build only: the positioning is
+        // the same code in every build.)
+        if (w.gmp && GetParam() != PrimeSource::bestSteps()) continue;
         for (size_t i : {size_t{3}, primes.size() / 2}) {
             if (w.gmp && i == 3) continue;
             for (uint64_t s : {primes[i], primes[i] + 1, primes[i + 1] - 1}) {
