@@ -37,6 +37,9 @@ struct ThreadedForm {
     // Called on the sieve thread before the workers start; false: the run
     // goes on with one thread.
     bool (*prepare)() = nullptr;
+    // The length of the window above lo, when the form has its own (null:
+    // from the share of events).
+    uint64_t (*windowLength)(uint64_t lo) = nullptr;
 };
 
 struct Routines {

@@ -6,8 +6,6 @@
 // odd modulus below 2^63, so the run needs no cap on p below that.
 #include "fixedk/FixedKDriver.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <ctime>
 
@@ -31,12 +29,6 @@ constexpr int64_t FirstPhaseEnd = 701;
 
 FixedK::RunSearch search;
 
-// Windows of about 2^17 primes: their searches take a good part of a second,
-// against a few milliseconds to place a prime source.
-uint64_t windowLength(uint64_t lo) {
-    const double from = std::max(static_cast<double>(lo), 1000.0);
-    return static_cast<uint64_t>(131072 * std::log(from)) + 1;
-}
 
 bool running() {
     const int32_t state = runState.load(std::memory_order_relaxed);
@@ -121,7 +113,7 @@ bool runThreaded(Look& look, int64_t limit, unsigned threads) {
     FixedK::WorkerSearch::publish(search);
     const auto start = static_cast<uint64_t>(params.sievedTo);
     if (!pipeline.start(start, static_cast<uint64_t>(limit), threads, FixedK::WorkerSearch::work,
-                        windowLength))
+                        FixedK::WorkerSearch::windowLength))
         return false;
     ShowStatusF("Sieving with %u threads.", threads);
     const PrimeWindows::Ending end = PrimeWindows::drain(

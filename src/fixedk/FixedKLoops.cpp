@@ -89,6 +89,7 @@ ResidueRoutine choose(int64_t /*sievedTo*/) {
     routines.threaded.work = FixedK::WorkerSearch::work;
     routines.threaded.apply = applyEvent;
     routines.threaded.prepare = prepareThreads;
+    routines.threaded.windowLength = FixedK::WorkerSearch::windowLength;
     const SieveMode mode = params.mode;
     const bool tiny = runValues.tinyMode;
     const bool base2 = params.base == 2 || (mode & Mode::Primorial);

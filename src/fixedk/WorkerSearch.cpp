@@ -1,6 +1,8 @@
 #include "fixedk/WorkerSearch.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <new>
 
 namespace FixedK::WorkerSearch {
@@ -28,6 +30,11 @@ RunSearch& searchOfThread() {
 }
 
 }  // namespace
+
+uint64_t windowLength(uint64_t lo) {
+    const double from = std::max(static_cast<double>(lo), 1000.0);
+    return static_cast<uint64_t>(std::max(131072.0, PrimeWindows::placingPrimes(lo)) * std::log(from)) + 1;
+}
 
 void publish(const RunSearch& search) {
     published = &search;

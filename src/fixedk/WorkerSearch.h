@@ -21,6 +21,11 @@ void publish(const RunSearch& search);
 // cannot be had (the window then fails and one thread goes on).
 void work(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out);
 
+// Windows of at least 2^17 primes: their searches take a good part of a
+// second, far more than placing a prime source there (and more primes high
+// up, where placing costs more).
+uint64_t windowLength(uint64_t lo);
+
 // Strikes the positions of an event.
 template <typename Strikes>
 void strikePositions(const PrimeWindows::Event& e, const PrimeWindows::Window& w, Strikes& strikes) {

@@ -14,9 +14,11 @@
 namespace SieveRunThreaded {
 namespace {
 
-// A window keeps about this many events (32 bytes each) and holds at most
-// this many primes: long enough that placing a generator at its start costs
-// little beside the sieving of the window.
+// A window keeps about this many events (32 bytes each).  Where events are
+// rare it holds more primes, up to this many or enough that placing a
+// generator at its start costs little beside the sieving of the window.
+// (Where every prime is an event, the event bound keeps the windows short, and
+// high above 10^12 placing the generators takes a good part of the work.)
 constexpr double EventsPerWindow = 131072;
 constexpr double PrimesPerWindow = 8388608;
 
@@ -26,7 +28,11 @@ double rangeTop = 0;
 uint64_t windowLength(uint64_t lo) {
     const double from = std::max(static_cast<double>(lo), 1000.0);
     double primes = EventsPerWindow;
-    if (share > 0) primes = std::clamp(EventsPerWindow * from / (share * rangeTop), EventsPerWindow, PrimesPerWindow);
+    if (share > 0) {
+        const double eventBound = EventsPerWindow * from / (share * rangeTop);
+        primes = std::max(EventsPerWindow,
+                          std::min(eventBound, std::max(PrimesPerWindow, PrimeWindows::placingPrimes(lo))));
+    }
     return static_cast<uint64_t>(primes * std::log(from)) + 1;
 }
 
@@ -46,7 +52,9 @@ Outcome loop(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
     rangeTop = static_cast<double>(params.rangeMax) + 1.0;
     PrimeWindows::Pipeline pipeline;
     const auto start = static_cast<uint64_t>(params.sievedTo);
-    if (!pipeline.start(start, static_cast<uint64_t>(limit), threads, form.work, windowLength)) return out;
+    if (!pipeline.start(start, static_cast<uint64_t>(limit), threads, form.work,
+                        form.windowLength != nullptr ? form.windowLength : windowLength))
+        return out;
     out.ran = true;
     ShowStatusF("Sieving with %u threads.", threads);
 

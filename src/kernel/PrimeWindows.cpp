@@ -42,7 +42,6 @@ bool Pipeline::start(uint64_t start, uint64_t limit, unsigned threads, Work work
     claimedLast_ = false;
     lastSequence_ = UINT64_MAX;
     done_.clear();
-    haveCurrent_ = false;
     PrimeSource::init();
     int policy = SCHED_OTHER;
     sched_param parameters{};
@@ -137,24 +136,30 @@ void Pipeline::workerLoop(int policy) {
     }
 }
 
-const Window* Pipeline::take() {
-    std::unique_lock<std::mutex> lock(mutex_);
+bool Pipeline::readyToTake() {
     const uint64_t wanted = taken_;
-    auto found = done_.end();
-    ready_.wait(lock, [&] {
-        if (wanted > lastSequence_ || wanted >= failedSequence_) return true;
-        for (found = done_.begin(); found != done_.end(); ++found)
-            if (found->sequence == wanted) return true;
-        return false;
-    });
+    if (wanted > lastSequence_ || wanted >= failedSequence_) return true;
+    for (const Window& w : done_)
+        if (w.sequence == wanted) return true;
+    return false;
+}
+
+const Window* Pipeline::takeReady(std::unique_lock<std::mutex>& lock) {
+    const uint64_t wanted = taken_;
     if (wanted > lastSequence_ || wanted >= failedSequence_) return nullptr;
+    auto found = done_.begin();
+    while (found->sequence != wanted) ++found;
     current_ = std::move(*found);
     done_.erase(found);
-    haveCurrent_ = true;
     ++taken_;
     lock.unlock();
     room_.notify_all();
     return &current_;
+}
+
+uint64_t Marks::firstAbove(uint64_t s) {
+    PrimeSource::start(static_cast<int64_t>(s), true);
+    return PrimeSource::next();
 }
 
 int64_t Marks::primeAt(uint64_t g, int64_t limit) const {

@@ -17,6 +17,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +62,15 @@ using Length = uint64_t (*)(uint64_t lo);
 // cut small runs into many windows).
 inline uint64_t windowCap = 0;
 
+// A worker that places its generator above lo puts every sieving prime up to
+// sqrt(lo) to work (about 2 sqrt(lo) / ln lo of them, each worth about one
+// prime handed out): windows of this many primes keep that under a few per
+// cent.
+inline double placingPrimes(uint64_t lo) {
+    const double root = std::sqrt(static_cast<double>(lo));
+    return root < 3 ? 0 : 16 * root / std::log(root);
+}
+
 // The processors this process may run on (at least 1).
 unsigned availableProcessors();
 
@@ -76,7 +87,24 @@ public:
     bool start(uint64_t start, uint64_t limit, unsigned threads, Work work, Length length);
     // The next window in order, waiting for it; nullptr after the last one.
     // The window stays valid until the next call of take() or stop().
-    const Window* take();
+    const Window* take() { return take([] { return false; }); }
+    // The same, but giving up (nullptr, gaveUp() true) when giveUp(), looked
+    // at every tenth of a second while waiting, says so: a break is not kept
+    // waiting for a long window.
+    template <typename GiveUp>
+    const Window* take(GiveUp giveUp) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        gaveUp_ = false;
+        while (!readyToTake()) {
+            if (giveUp()) {
+                gaveUp_ = true;
+                return nullptr;
+            }
+            ready_.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        return takeReady(lock);
+    }
+    bool gaveUp() const { return gaveUp_; }
     // Stops and joins the workers; the windows not taken are dropped.
     void stop();
     // Whether a worker ran out of memory: take() then returns nullptr at the
@@ -89,6 +117,9 @@ private:
     bool claim(Window& w);
     void fill(Window& w) const;
     void finish(Window&& w, bool filled);
+    // Under the lock: the window wanted next is there, or none will come.
+    bool readyToTake();
+    const Window* takeReady(std::unique_lock<std::mutex>& lock);
 
     Work work_ = nullptr;
     Length length_ = nullptr;
@@ -100,6 +131,7 @@ private:
     std::condition_variable room_;    // the sieve thread took a window, or stop
     std::atomic<bool> stopping_ = false;
     bool failed_ = false;
+    bool gaveUp_ = false;
     uint64_t failedSequence_ = UINT64_MAX;
     uint64_t nextLo_ = 0;
     uint64_t nextSequence_ = 0;
@@ -108,7 +140,6 @@ private:
     uint64_t lastSequence_ = UINT64_MAX;
     std::deque<Window> done_;         // finished windows, any order
     Window current_;
-    bool haveCurrent_ = false;
     std::vector<std::thread> workers_;
 };
 

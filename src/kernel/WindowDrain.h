@@ -10,6 +10,9 @@
 // next block (the first prime at or above the limit, when the limit cut the
 // block short).  Those two primes are found again from the window marks with
 // this thread's own prime source.
+//
+// While the sieve thread waits for a window, a break (seen through `stopped`)
+// ends the run on the window's first prime, without waiting for it.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,8 @@ public:
     // The prime of index g in the run, or the first prime at or above the
     // limit when that comes first.
     int64_t primeAt(uint64_t g, int64_t limit) const;
+    // The first prime above s.
+    static uint64_t firstAbove(uint64_t s);
 
 private:
     struct Mark {
@@ -55,8 +60,19 @@ Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t star
     uint64_t base = 0;
     uint64_t blockStart = 0, blockEnd = UINT64_MAX;
     end.resumeAbove = start;
+    // The first prime of the window awaited (0: not known yet).
+    uint64_t awaited = 0;
     for (;;) {
-        const Window* w = pipeline.take();
+        // A stopped block still needs the rest of its primes.
+        const Window* w = pipeline.take([&] { return blockEnd == UINT64_MAX && stopped(); });
+        if (w == nullptr && pipeline.gaveUp()) {
+            // A break while the window is made: the run ends on its first prime.
+            pipeline.stop();
+            if (awaited == 0) awaited = marks.firstAbove(start);
+            end.p = static_cast<int64_t>(awaited);
+            pass(end.p);
+            return end;
+        }
         if (w == nullptr) break;
         marks.add(w->lo, base);
         end.resumeAbove = w->hi;
@@ -87,6 +103,7 @@ Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t star
             return end;
         }
         end.p = static_cast<int64_t>(w->after);
+        awaited = w->after;
         if (!pass(end.p) || w->last) return end;
     }
     pipeline.stop();

@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -86,6 +87,23 @@ TEST(PrimeWindowsTest, WorkersTakeThePolicyOfTheSieveThread) {
         sieve.join();
         EXPECT_EQ(workerPolicy.load(), policy);
     }
+}
+
+// A window that takes long to make does not keep a break waiting.
+void slowWork(const uint64_t*, size_t, uint64_t, PrimeWindows::Window&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST(PrimeWindowsTest, ABreakStopsTheWaitForAWindow) {
+    PrimeWindows::Pipeline pipeline;
+    ASSERT_TRUE(pipeline.start(1000000000000, 2000000000000, 1, slowWork, [](uint64_t) { return uint64_t{1} << 30; }));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(pipeline.take([&] { return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(300); }),
+              nullptr);
+    EXPECT_TRUE(pipeline.gaveUp());
+    EXPECT_FALSE(pipeline.failed());
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    pipeline.stop();
 }
 
 TEST(PrimeWindowsTest, StopsWithWindowsLeft) {
