@@ -106,15 +106,18 @@ private:
 };
 
 // The second phase on worker threads: they search, this thread strikes in
-// increasing order of p.  false when the threads did not take the run (or
-// gave up: the prime source then stands where one thread goes on).
+// increasing order of p.  false when the threads did not take the run or
+// gave up: this thread's prime source then stands where one thread goes on
+// (it is placed only then: the workers have their own).
 bool runThreaded(Look& look, int64_t limit, unsigned threads) {
     PrimeWindows::Pipeline pipeline;
     FixedK::WorkerSearch::publish(search);
     const auto start = static_cast<uint64_t>(params.sievedTo);
     if (!pipeline.start(start, static_cast<uint64_t>(limit), threads, FixedK::WorkerSearch::work,
-                        FixedK::WorkerSearch::windowLength))
+                        FixedK::WorkerSearch::windowLength)) {
+        PrimeSource::start(params.sievedTo, true);
         return false;
+    }
     ShowStatusF("Sieving with %u threads.", threads);
     const PrimeWindows::Ending end = PrimeWindows::drain(
         pipeline,
@@ -157,8 +160,11 @@ void run() {
     const int64_t limit = runValues.pLimitIsRoot ? params.pLimit + 1 : params.pLimit;
     Look look(limit);
     const unsigned threads = options.Threads == 0 ? PrimeWindows::availableProcessors() : options.Threads;
-    PrimeSource::start(params.sievedTo, true);
-    if (!firstPhase && threads > 1 && params.sievedTo < limit && runThreaded(look, limit, threads)) return;
+    if (!firstPhase && threads > 1 && params.sievedTo < limit) {
+        if (runThreaded(look, limit, threads)) return;
+    } else {
+        PrimeSource::start(params.sievedTo, true);
+    }
 
     for (;;) {
         const auto p = static_cast<int64_t>(PrimeSource::next());

@@ -100,7 +100,6 @@ void drive(const std::string& saveName, bool periodicSaves) {
     ExponentMask = SieveRunLimits::exponentMask(
         static_cast<uint32_t>(fixedK ? params.rangeMax : params.fixedValue));
     runValues.fetchLimit = limit;
-    if (!alreadyPast) PrimeSource::start(params.sievedTo, false);
     ShowStatus("Done.");
     ShowStatusF("%s Starting sieve %s", TimeOfDay(currentTime()).c_str(),
                 params.sievedTo < 1000000000 && !fixedK ? "(reduced screen output while p < 1 billion)"
@@ -116,11 +115,15 @@ void drive(const std::string& saveName, bool periodicSaves) {
     }
     bool ended = alreadyPast;
     if (!alreadyPast) {
+        // The prime source of this thread is placed only for a run without
+        // worker threads, which have their own.
         const SieveRunThreaded::Outcome threaded = SieveRunThreaded::loop(check, saveName, limit);
         if (threaded.ran) {
             p = threaded.p;
             ended = !threaded.resume;
             if (threaded.finished) return;
+        } else {
+            PrimeSource::start(params.sievedTo, false);
         }
     }
     while (!ended) {

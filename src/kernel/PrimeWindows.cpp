@@ -42,7 +42,6 @@ bool Pipeline::start(uint64_t start, uint64_t limit, unsigned threads, Work work
     claimedLast_ = false;
     lastSequence_ = UINT64_MAX;
     done_.clear();
-    PrimeSource::init();
     int policy = SCHED_OTHER;
     sched_param parameters{};
     pthread_getschedparam(pthread_self(), &policy, &parameters);
