@@ -1,5 +1,5 @@
 // The baby steps of the search, in two kinds of walk.  Both only collect the
-// presence filter's hits (rare, about giants / 2^20 of the steps, plus the
+// presence filter's hits (rare, about giants / 2^18 of the steps, plus the
 // true matches), so that the processor-specific walks stay small, and every
 // walk reports its hits in the same order (step by step, chain by chain), so
 // every path strikes in the same order and writes the same files.
@@ -24,7 +24,7 @@
 
 namespace FixedK {
 
-inline constexpr uint64_t PresenceWordMask = 32767;  // 2^20 bits in 32-bit words
+inline constexpr uint64_t PresenceWordMask = 8191;  // 2^18 bits in 32-bit words: 32 KiB, within L1
 
 struct BabyHit {
     uint32_t s;  // chain * steps + step: the baby index

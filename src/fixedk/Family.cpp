@@ -56,35 +56,6 @@ bool parityTestPasses(const Family& f, const Stride& shape, uint64_t c, uint64_t
     return (even && jt == 1) || (odd && jt * jb == 1);
 }
 
-// How a chain of powersTogether multiplies by its base: a Montgomery product,
-// or for the base 2 and its inverse a doubling or a halving.
-enum class Times : uint8_t { Product, Double, Halve };
-
-// x_i^e_i for Count bases in Montgomery form, in lockstep: the chains are
-// independent, so their products overlap, and a product by the base is kept
-// or dropped by a mask, not by a branch on the exponent's bits.
-template <int Count>
-void powersTogether(const Montgomery::Modulus& mod, const uint64_t* bases, const Times* times,
-                    const uint64_t* exponents, uint64_t* out) {
-    uint64_t acc[Count];
-    int bits = 0;
-    for (int i = 0; i < Count; ++i) {
-        acc[i] = mod.one;
-        bits = std::max(bits, Montgomery::bitLength(exponents[i]));
-    }
-    for (int bit = bits - 1; bit >= 0; --bit) {
-        for (int i = 0; i < Count; ++i) {
-            const uint64_t square = mod.square(acc[i]);
-            const uint64_t product = times[i] == Times::Double  ? Montgomery::twice(square, mod.p)
-                                     : times[i] == Times::Halve ? Montgomery::halve(square, mod.p)
-                                                                : mod.mul(square, bases[i]);
-            const uint64_t keep = 0 - ((exponents[i] >> bit) & 1);
-            acc[i] = square ^ ((square ^ product) & keep);
-        }
-    }
-    for (int i = 0; i < Count; ++i) out[i] = acc[i];
-}
-
 bool residueTestPasses(const Family& f, uint64_t K, uint64_t p) {
     const int jacobiK = Jacobi(static_cast<int64_t>(K), static_cast<int64_t>(p));
     if (jacobiK == 0) return false;
@@ -167,18 +138,20 @@ bool Family::plan(uint64_t p, const Stride& stride, const StepCosts& costs, Sear
     const uint64_t h = (p - 1) / d;
     const Times timesB = base == 2 ? Times::Double : Times::Product;
     const Times timesInverse = base == 2 ? Times::Halve : Times::Product;
-    uint64_t powers[3];
+    // b^nmin rides along with the long powers, whose chains leave room.
+    uint64_t powers[4];
     {
-        const uint64_t bases[3] = {bM, cM, tM}, exponents[3] = {h, h, h};
-        const Times times[3] = {timesB, Times::Product, Times::Product};
+        const uint64_t bases[4] = {bM, cM, bM, tM};
+        const uint64_t exponents[4] = {h, h, static_cast<uint64_t>(nmin), h};
+        const Times times[4] = {timesB, Times::Product, timesB, Times::Product};
         if (tM == mod.one || tM == p - mod.one) {
-            powersTogether<2>(mod, bases, times, exponents, powers);
-            powers[2] = tM == mod.one || h % 2 == 0 ? mod.one : tM;
-        } else {
             powersTogether<3>(mod, bases, times, exponents, powers);
+            powers[3] = tM == mod.one || h % 2 == 0 ? mod.one : tM;
+        } else {
+            powersTogether<4>(mod, bases, times, exponents, powers);
         }
     }
-    const ExponentClass cls = exponentClass(mod, powers[0], powers[1], powers[2], d);
+    const ExponentClass cls = exponentClass(mod, powers[0], powers[1], powers[3], d);
     if (!cls.solvable) return false;
     const uint32_t a = static_cast<uint32_t>((cls.n0 + cls.e - static_cast<uint64_t>(nmin) % cls.e) % cls.e);
     uint32_t offset, g;
@@ -193,17 +166,20 @@ bool Family::plan(uint64_t p, const Stride& stride, const StepCosts& costs, Sear
     const double ratio = out.walkBase != 0 ? costs.addition[out.walkBase] : costs.multiplication;
     out.shape = SearchShape::make(N, offset, g, ratio, chains);
     const SearchShape& shape = out.shape;
+    // b^-m is b^-(g*steps) raised to the chain count (8 or 16) by squarings.
+    const uint64_t spacing = uint64_t{g} * (shape.babies / chains);
     const uint64_t bases[4] = {bM, bM, bM, inverseM};
-    const uint64_t exponents[4] = {static_cast<uint64_t>(nmin) + offset, g, uint64_t{g} * (shape.babies / chains),
-                                   shape.m};
+    const uint64_t exponents[4] = {offset, g, spacing, spacing};
     const Times times[4] = {timesB, timesB, timesB, timesInverse};
     uint64_t values[4];
     powersTogether<4>(mod, bases, times, exponents, values);
-    out.babyStart = mod.mul(cM, values[0]);
+    out.babyStart = mod.mul(mod.mul(cM, powers[2]), values[0]);
     out.step = mod.from(values[1]);
     out.chainStep = values[2];
     out.giantStart = tM;
-    out.giantStep = values[3];
+    uint64_t giantStep = values[3];
+    for (uint32_t c = 1; c < chains; c *= 2) giantStep = mod.square(giantStep);
+    out.giantStep = giantStep;
     return true;
 }
 

@@ -1,10 +1,11 @@
-// Each piece of d is a prime power q^k (16, 9, 5 or 7 at most): with
+// Each piece of d is a prime power q^k (16, 9, 5, 7, 11 or 13 at most): with
 // f = d/q^k, u^f has an order dividing q^k, so walking x^f * (u^f)^i for i
 // from 0 until the walk returns to x^f gives both that order and the one i,
 // if any, where it meets w^f.  The walks are short; the powers by f are the
 // main cost, a few products each.
 #include "fixedk/PowerResidue.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "fixedk/NumberTheory.h"
@@ -12,9 +13,8 @@
 namespace FixedK {
 namespace {
 
-constexpr uint32_t PieceCount = 4;
-constexpr uint32_t PiecePrimes[PieceCount] = {2, 3, 5, 7};
-constexpr uint32_t PieceLimits[PieceCount] = {16, 9, 5, 7};
+constexpr uint32_t PieceCount = 6;
+constexpr uint32_t PiecePrimes[PieceCount] = {2, 3, 5, 7, 11, 13};
 
 // x^-1 mod m for x coprime to m (m small), by the extended Euclid algorithm.
 uint32_t inverseModSmall(uint32_t x, uint32_t m) {
@@ -33,15 +33,14 @@ uint32_t inverseModSmall(uint32_t x, uint32_t m) {
 }  // namespace
 
 uint32_t smoothPart(uint64_t p) {
+    // Constant divisors: the compiler turns each test into a product.
     const uint64_t q = p - 1;
-    uint32_t d = 1;
-    for (uint32_t i = 0; i < PieceCount; ++i) {
-        uint32_t power = PiecePrimes[i];
-        while (power <= PieceLimits[i] && q % power == 0) {
-            d *= PiecePrimes[i];
-            power *= PiecePrimes[i];
-        }
-    }
+    uint32_t d = uint32_t{1} << std::min(__builtin_ctzll(q), 4);
+    d *= q % 9 == 0 ? 9 : q % 3 == 0 ? 3 : 1;
+    if (q % 5 == 0) d *= 5;
+    if (q % 7 == 0) d *= 7;
+    if (q % 11 == 0) d *= 11;
+    if (q % 13 == 0) d *= 13;
     return d;
 }
 
@@ -52,8 +51,16 @@ ExponentClass exponentClass(const Montgomery::Modulus& mod, uint64_t u, uint64_t
         while (d % (piece * PiecePrimes[i]) == 0) piece *= PiecePrimes[i];
         if (piece == 1) continue;
         const uint32_t f = d / piece;
-        const uint64_t uq = mod.pow(u, f), xq = mod.pow(x, f);
-        const uint64_t wq = w == mod.one ? w : mod.pow(w, f);
+        const uint64_t bases[3] = {u, x, w}, exponents[3] = {f, f, f};
+        const Times times[3] = {Times::Product, Times::Product, Times::Product};
+        uint64_t powers[3];
+        if (w == mod.one) {
+            powersTogether<2>(mod, bases, times, exponents, powers);
+            powers[2] = w;
+        } else {
+            powersTogether<3>(mod, bases, times, exponents, powers);
+        }
+        const uint64_t uq = powers[0], xq = powers[1], wq = powers[2];
         uint64_t y = xq;
         uint32_t order = 0, found = piece;
         do {
@@ -77,6 +84,11 @@ ExponentClass exponentClass(const Montgomery::Modulus& mod, uint64_t u, uint64_t
 
 bool joinClasses(uint32_t offset, uint32_t g, uint32_t a, uint32_t e, uint32_t& joinedOffset,
                  uint32_t& joinedStride) {
+    if (g == 1) {  // the common case: no stride of the survivors
+        joinedOffset = a;
+        joinedStride = e;
+        return true;
+    }
     const auto common = static_cast<uint32_t>(Gcd32(static_cast<int32_t>(g), static_cast<int32_t>(e)));
     if ((offset % common) != (a % common)) return false;
     // offset + g*k = a (mod e): k = (a - offset)/common * (g/common)^-1 (mod e/common).

@@ -12,7 +12,8 @@ namespace FixedK {
 StepCosts stepCosts() {
     StepCosts costs;
     for (uint32_t w = 2; w <= LargestWalkBase; ++w) costs.addition[w] = 16.0 / (w - 1);
-    costs.multiplication = 4.0;
+    // 8 ran a little faster than 4 and 16 for 3.2^n-1 near p = 5*10^7.
+    costs.multiplication = 8.0;
     return costs;
 }
 

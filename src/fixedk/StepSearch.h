@@ -3,7 +3,8 @@
 // c*b^(nmin + i) = t (mod p).  Writing i = offset + s*g + j*m (m = babies*g),
 // that is y_s = T_j with the baby values y_s = c*b^(nmin + offset + s*g) and
 // the giant values T_j = t*b^-(j*m).  The few giant values go into a presence
-// filter of 2^20 bits, scanned on the rare hit; the many baby values only test
+// filter of 2^18 bits (32 KiB, within the first-level cache), scanned on the
+// rare hit; the many baby values only test
 // the filter, so almost every baby step costs a product (or a few modular
 // additions for a small multiplier) and one load.  Both walks run several
 // independent chains, so their modular products overlap.
@@ -75,7 +76,7 @@ public:
         presence_[(value >> 5) & PresenceMask] |= uint32_t{1} << (value & 31);
     }
     // Calls found(j) for every j < count whose giant value equals y: a plain
-    // scan, as a filter hit is rare (about giants / 2^20 of the look-ups).
+    // scan, as a filter hit is rare (about giants / 2^18 of the look-ups).
     template <typename Found>
     void forEach(uint64_t y, uint32_t count, Found found) const {
         const uint64_t* T = values_.data();
@@ -87,7 +88,7 @@ public:
     uint64_t* values() { return values_.data(); }
 
 private:
-    static constexpr uint32_t PresenceWords = 32768;
+    static constexpr uint32_t PresenceWords = PresenceWordMask + 1;
     static constexpr uint64_t PresenceMask = PresenceWordMask;
     std::vector<uint32_t> presence_;
     std::vector<uint64_t> values_;

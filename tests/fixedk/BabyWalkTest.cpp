@@ -62,6 +62,8 @@ TEST(BabyWalkTest, EveryMultiplicationWalkFindsThePortableHits) {
             presence[0] |= 0x55;
             uint64_t starts[chains];
             for (uint64_t& start : starts) start = random() % p;
+            const uint64_t first = starts[0];  // a hit at least, whatever the step
+            presence[(first >> 5) & FixedK::PresenceWordMask] |= uint32_t{1} << (first & 31);
             // A step of 1, of p - 1 and a random one.
             const uint64_t step = round == 0 ? 1 % p : round == 1 ? p - 1 : random() % p;
             const uint64_t quotient = FixedK::shoupQuotient(step, p);
