@@ -1,12 +1,22 @@
-// The baby steps of a small base b (2 to 8) with stride 1: eight chains of
-// multiplications by b modulo p, each made of b - 1 modular additions, and
-// each value looked up in the giant table's presence filter.  The walk only
-// collects the filter's hits (rare, about giants / 2^20 of the steps, plus the
-// true matches), so that the processor-specific walks stay small: the
-// portable one runs the eight chains in registers, the AVX-512 one runs them
-// in the eight lanes of one register and gathers their filter words at once.
-// Both report the hits in the same order (step by step, chain by chain), so
+// The baby steps of the search, in two kinds of walk.  Both only collect the
+// presence filter's hits (rare, about giants / 2^18 of the steps, plus the
+// true matches), so that the processor-specific walks stay small, and every
+// walk reports its hits in the same order (step by step, chain by chain), so
 // every path strikes in the same order and writes the same files.
+//
+// The addition walk serves a small multiplier w (2 to 8: a small base with
+// stride 1, or 2^2 and 2^3): eight chains of multiplications by w modulo p,
+// each made of w - 1 modular additions.  The portable one runs the chains in
+// registers, the AVX-512 one in the eight lanes of one register, gathering
+// their filter words at once.
+//
+// The multiplication walk serves any other step S (a strided search): sixteen
+// chains multiplied by S with Shoup's method, q = floor(y*S'/2^64) for the
+// precomputed S' = floor(S*2^64/p), then y*S - q*p (below 2p) and one
+// subtraction: exact for p < 2^63.  The AVX-512 IFMA one does the same in
+// 52-bit halves (S' shifted down by 12) for p < 2^50, two registers of eight
+// chains.  The values stay in Montgomery form: multiplying by the plain S maps
+// the form of y to the form of y*S.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +24,7 @@
 
 namespace FixedK {
 
-inline constexpr uint64_t PresenceWordMask = 32767;  // 2^20 bits in 32-bit words
+inline constexpr uint64_t PresenceWordMask = 8191;  // 2^18 bits in 32-bit words: 32 KiB, within L1
 
 struct BabyHit {
     uint32_t s;  // chain * steps + step: the baby index
@@ -22,6 +32,10 @@ struct BabyHit {
 };
 
 inline constexpr uint32_t LargestWalkBase = 8;
+inline constexpr uint32_t AdditionChains = 8;
+inline constexpr uint32_t MultiplicationChains = 16;
+// The IFMA walk's bound on p: 2p below 2^52 with room to spare.
+inline constexpr uint64_t IfmaModulusLimit = uint64_t{1} << 50;
 
 // starts: the eight chains' first values; steps: the steps per chain; base:
 // the multiplier of a step.  Writes the hits to hits (room for 8*steps) and
@@ -29,15 +43,37 @@ inline constexpr uint32_t LargestWalkBase = 8;
 using BabyWalk = size_t (*)(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
                             uint32_t base, BabyHit* hits);
 
+// starts: the sixteen chains' first values; step: S (plain, below p);
+// quotient: floor(S*2^64/p).  Writes the hits to hits (room for 16*steps).
+using MultiplyWalk = size_t (*)(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
+                                uint64_t step, uint64_t quotient, BabyHit* hits);
+
 size_t babyWalkPortable(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
                         uint32_t base, BabyHit* hits);
 size_t babyWalkAvx512(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
                       uint32_t base, BabyHit* hits);
+size_t multiplyWalkPortable(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
+                            uint64_t step, uint64_t quotient, BabyHit* hits);
+size_t multiplyWalkAvx512Ifma(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
+                              uint64_t step, uint64_t quotient, BabyHit* hits);
 
-enum class WalkPath : uint8_t { Best = 0, Portable = 1, Avx512 = 2 };
-// The walk the searches use: the best one the processor runs, unless a test
-// or a benchmark forces one.  false (and no change) when the processor lacks it.
+// floor(step*2^64/p) for step < p.
+uint64_t shoupQuotient(uint64_t step, uint64_t p);
+
+enum class WalkPath : uint8_t { Best = 0, Portable = 1, Avx512 = 2, Avx512Ifma = 3 };
+// The walks the searches use: the best ones the processor runs, unless a test
+// or a benchmark forces a path.  false (and no change) when the processor
+// lacks it.  Avx512 walks the additions in lanes and the multiplications
+// portably; Avx512Ifma walks both in lanes.
 bool useWalkPath(WalkPath path);
-BabyWalk babyWalk();
+
+// The walks of a run, chosen once when its search is prepared: the
+// multiplication walk for p below IfmaModulusLimit and the one above.
+struct Walks {
+    BabyWalk addition = babyWalkPortable;
+    MultiplyWalk multiplication = multiplyWalkPortable;
+    MultiplyWalk wideMultiplication = multiplyWalkPortable;
+};
+Walks chosenWalks();
 
 }  // namespace FixedK

@@ -1,10 +1,15 @@
-// Per prime the plan costs a few exact powers: b^-nmin and b^-m for the
-// giants, c*b^offset (and b^g) for the babies; everything else is set once.
+// Per prime the plan costs two exact powers by (p - 1)/d for the class of the
+// exponent and four short ones for the search (b^(nmin + offset), b^g, the
+// chains' spacing and b^-m), each group in lockstep; everything else is set
+// once.
 #include "fixedk/Family.h"
 
 #include "core/SieveParams.h"
 #include "core/Tables.h"
+#include <algorithm>
+
 #include "fixedk/NumberTheory.h"
+#include "fixedk/PowerResidue.h"
 #include "kernel/ModKernel.h"
 
 namespace FixedK {
@@ -39,7 +44,7 @@ int64_t wrappedK(const Family& f) {
 // c*b^n = t needs t*c to be a square modulo p for even n (b^n is one) and
 // t*c*b for odd n; the parities that remain are those of the stride's class.
 // A symbol of 0 means p shares a factor with k, t or b: no number then.
-bool parityTestPasses(const Family& f, const SearchShape& shape, uint64_t c, uint64_t t, uint64_t p) {
+bool parityTestPasses(const Family& f, const Stride& shape, uint64_t c, uint64_t t, uint64_t p) {
     const auto q = static_cast<int64_t>(p);
     const int jt = Jacobi(static_cast<int64_t>(t), q) * Jacobi(static_cast<int64_t>(c), q);
     if (jt == 0) return false;
@@ -93,7 +98,7 @@ uint64_t Family::kResidue(const Montgomery::Modulus& mod) const {
     return static_cast<uint64_t>(k) % p;
 }
 
-bool Family::plan(uint64_t p, const SearchShape& shape, SearchPlan& out) const {
+bool Family::plan(uint64_t p, const Stride& stride, const StepCosts& costs, SearchPlan& out) const {
     const Montgomery::Modulus mod(p);
     out.mod = mod;
     uint64_t c = 1, t;
@@ -107,35 +112,74 @@ bool Family::plan(uint64_t p, const SearchShape& shape, SearchPlan& out) const {
         if (residueTest && p > 3 && !residueTestPasses(*this, c, p)) return false;
         t = plus ? p - 1 : 1;
     }
-    if (!residueTest && !parityTestPasses(*this, shape, c, t, p)) return false;
+    if (!residueTest && !parityTestPasses(*this, stride, c, t, p)) return false;
+    uint64_t bM, inverseM;
     if (base == 2) {
-        uint64_t h[2];
-        const uint64_t moduli[2] = {p, p};
-        Montgomery::invPow2Lockstep<1>(moduli, h, static_cast<uint32_t>(nmin));
-        Montgomery::invPow2Lockstep<1>(moduli, h + 1, shape.m);
-        out.giantStart = mod.mul(mod.to(t), mod.to(h[0]));
-        out.giantStep = mod.to(h[1]);
-        out.babyStart = mod.to(Montgomery::mulModDiv(c, mod.pow2(shape.offset), p));
-        out.walkBase = shape.g == 1 ? 2 : 0;
-        out.babyStep = mod.to(mod.pow2(shape.g));
-        return true;
-    }
-    uint64_t inverse;
-    if (inverses != nullptr) {
-        const uint32_t entry = (*inverses)[p % base];
-        if (entry == 0) return false;
-        inverse = static_cast<uint64_t>(
-            (static_cast<Montgomery::u128>(entry) * p + 1) / base);
+        bM = Montgomery::twice(mod.one, p);
+        inverseM = Montgomery::halve(mod.one, p);
     } else {
-        inverse = mod.inverseFermat(base % p);
-        if (inverse == 0) return false;
+        uint64_t inverse;
+        if (inverses != nullptr) {
+            const uint32_t entry = (*inverses)[p % base];
+            if (entry == 0) return false;
+            inverse = static_cast<uint64_t>((static_cast<Montgomery::u128>(entry) * p + 1) / base);
+        } else {
+            inverse = mod.inverseFermat(base % p);
+            if (inverse == 0) return false;
+        }
+        bM = mod.to(base);
+        inverseM = mod.to(inverse);
     }
-    const uint64_t bM = mod.to(base), inverseM = mod.to(inverse);
-    out.giantStart = mod.mul(mod.to(t), mod.pow(inverseM, static_cast<uint64_t>(nmin)));
-    out.giantStep = mod.pow(inverseM, shape.m);
-    out.babyStep = mod.pow(bM, shape.g);
-    out.babyStart = mod.mul(mod.to(c), mod.pow(bM, shape.offset));
-    out.walkBase = shape.g == 1 && base <= LargestWalkBase ? base : 0;
+    const uint64_t cM = mod.to(c);
+    const uint64_t tM = t == 1 ? mod.one : t == p - 1 ? p - mod.one : mod.to(t);
+
+    // The class of n from the power residues, then of the positions.
+    const uint32_t d = smoothPart(p);
+    const uint64_t h = (p - 1) / d;
+    const Times timesB = base == 2 ? Times::Double : Times::Product;
+    const Times timesInverse = base == 2 ? Times::Halve : Times::Product;
+    // b^nmin rides along with the long powers, whose chains leave room.
+    uint64_t powers[4];
+    {
+        const uint64_t bases[4] = {bM, cM, bM, tM};
+        const uint64_t exponents[4] = {h, h, static_cast<uint64_t>(nmin), h};
+        const Times times[4] = {timesB, Times::Product, timesB, Times::Product};
+        if (tM == mod.one || tM == p - mod.one) {
+            powersTogether<3>(mod, bases, times, exponents, powers);
+            powers[3] = tM == mod.one || h % 2 == 0 ? mod.one : tM;
+        } else {
+            powersTogether<4>(mod, bases, times, exponents, powers);
+        }
+    }
+    const ExponentClass cls = exponentClass(mod, powers[0], powers[1], powers[3], d);
+    if (!cls.solvable) return false;
+    const uint32_t a = static_cast<uint32_t>((cls.n0 + cls.e - static_cast<uint64_t>(nmin) % cls.e) % cls.e);
+    uint32_t offset, g;
+    if (!joinClasses(stride.offset, stride.g, a, cls.e, offset, g)) return false;
+    if (offset >= N) return false;
+
+    // A multiplier b^g of at most LargestWalkBase takes the addition walk.
+    uint32_t multiplier = 1;
+    for (uint32_t i = 0; i < g && multiplier <= LargestWalkBase; ++i) multiplier *= base;
+    out.walkBase = multiplier <= LargestWalkBase ? multiplier : 0;
+    const uint32_t chains = out.walkBase != 0 ? AdditionChains : MultiplicationChains;
+    const double ratio = out.walkBase != 0 ? costs.addition[out.walkBase] : costs.multiplication;
+    out.shape = SearchShape::make(N, offset, g, ratio, chains);
+    const SearchShape& shape = out.shape;
+    // b^-m is b^-(g*steps) raised to the chain count (8 or 16) by squarings.
+    const uint64_t spacing = uint64_t{g} * (shape.babies / chains);
+    const uint64_t bases[4] = {bM, bM, bM, inverseM};
+    const uint64_t exponents[4] = {offset, g, spacing, spacing};
+    const Times times[4] = {timesB, timesB, timesB, timesInverse};
+    uint64_t values[4];
+    powersTogether<4>(mod, bases, times, exponents, values);
+    out.babyStart = mod.mul(mod.mul(cM, powers[2]), values[0]);
+    out.step = mod.from(values[1]);
+    out.chainStep = values[2];
+    out.giantStart = tM;
+    uint64_t giantStep = values[3];
+    for (uint32_t c = 1; c < chains; c *= 2) giantStep = mod.square(giantStep);
+    out.giantStep = giantStep;
     return true;
 }
 

@@ -3,14 +3,16 @@
 // c = K and t = -+1 for k*b^n+-1 (K the k part: k, k# or the product of the
 // factors of k) and c = 1, t = -+k for b^n+-k.  Built once per run from the
 // sieve's parameters; per prime it gives the search plan, or says that the
-// prime cannot divide any number (a prime of k or b, or a quadratic
-// non-residue where the parity of the surviving n demands a residue).
+// prime cannot divide any number (a prime of k or b, a quadratic non-residue
+// where the parity of the surviving n demands a residue, or no solution in
+// the power-residue class of the exponent among the survivors' stride).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "fixedk/StepSearch.h"
+#include "fixedk/Stride.h"
 
 namespace FixedK {
 
@@ -39,8 +41,10 @@ struct Family {
 
     // K mod p, for any odd modulus below 2^63.
     uint64_t kResidue(const Montgomery::Modulus& mod) const;
-    // The plan of prime p for the shape; false when p is skipped.
-    bool plan(uint64_t p, const SearchShape& shape, SearchPlan& out) const;
+    // The plan of prime p: the survivors' stride joined with the exponent's
+    // power-residue class, and the search sized for it by the step costs;
+    // false when p is skipped.
+    bool plan(uint64_t p, const Stride& stride, const StepCosts& costs, SearchPlan& out) const;
     // Whether p divides the number of n = 0 (k +- 1, or 1 +- k).
     bool dividesAtZero(uint64_t p) const;
     // The exact number of n, wrapping (tiny mode: only where it fits), made

@@ -151,7 +151,7 @@ void run() {
     if (params.sievedTo < 2) params.sievedTo = 2;
     const bool firstPhase = params.sievedTo < FirstPhaseEnd;
     const FixedK::Family family = FixedK::Family::ofRun();
-    if (!search.prepare(family, stride, FixedK::giantCost(family, stride.g))) {
+    if (!search.prepare(family, stride)) {
         endUnsieved();
         return;
     }

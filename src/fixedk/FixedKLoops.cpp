@@ -31,7 +31,7 @@ bool setUp() {
     if (family.inverses != nullptr && family.inverses->empty()) family.inverses = nullptr;
     FixedK::Stride stride = FixedK::strideOfCandidates();
     if (!stride.ok) stride = FixedK::Stride{};
-    if (!run.prepare(family, stride, FixedK::giantCost(family, stride.g))) {
+    if (!run.prepare(family, stride)) {
         runState = RunState::Interrupted;
         runValues.finished = true;
         return false;

@@ -1,6 +1,7 @@
-// The search of a fixed-k run: the family, the stride and sizes of the
-// baby-step giant-step search, and its giant table, set up once per run (or
-// per phase of the fixed-k driver) and used for every prime.
+// The search of a fixed-k run: the family, the survivors' stride, the step
+// costs, the walks and the giant table, set up once per run (or per phase of
+// the fixed-k driver) and used for every prime; each prime's plan sizes its
+// own search.  A worker thread keeps a copy of its own (WorkerSearch.h).
 #pragma once
 
 #include <cstdint>
@@ -14,22 +15,26 @@ namespace FixedK {
 
 struct RunSearch {
     Family family;
-    SearchShape shape;
+    Stride stride;
+    StepCosts costs;
+    Walks walks;
     GiantTable table;
     bool tiny = false;
 
-    // Sizes the search for the stride and allocates the table; false after
-    // the message when the memory is not there.  ratio: the cost of a giant
-    // step over a baby step.
-    bool prepare(const Family& f, const Stride& stride, double ratio);
+    // Chooses the walks and allocates the table for the largest search;
+    // false after the message when the memory is not there.
+    bool prepare(const Family& f, const Stride& survivors);
+    // A copy of another run's search with a table of its own (a worker
+    // thread's); false, without a message, when the memory is not there.
+    bool prepareLike(const RunSearch& other);
 
-    // Searches prime p: hit(position) for every position found (below N or
-    // not); false when p was skipped.
+    // Searches prime p: hit(position) for every position found below N, in
+    // increasing order; false when p was skipped.
     template <typename Hit>
     bool find(uint64_t p, Hit hit) {
         SearchPlan plan;
-        if (family.plan(p, shape, plan)) {
-            search(plan, shape, table, hit);
+        if (family.plan(p, stride, costs, plan)) {
+            search(plan, walks, table, hit);
             return true;
         }
         // A prime of the base divides no number but that of n = 0.
@@ -51,16 +56,16 @@ struct RunSearch {
         keepPrimeNumbers(strikes);
         return true;
     }
+
+private:
+    bool reserveTable();
 };
 
 // The giant step costs about this many baby steps: a Montgomery product and
 // an insertion against a doubling and a gathered load (base 2, stride 1; 16
 // ran fastest for 3.2^n-1 with 900,001 n near p = 10^9, against 8 and 24),
-// against b - 1 modular additions and that load (small bases), or against a
-// Montgomery product and a load.
-inline double giantCost(const Family& f, uint32_t g) {
-    if (g != 1 || f.base > LargestWalkBase) return 1.5;
-    return 16.0 / (f.base - 1);
-}
+// against w - 1 modular additions and that load (other small multipliers w),
+// or against a product of the multiplication walk and its load.
+StepCosts stepCosts();
 
 }  // namespace FixedK

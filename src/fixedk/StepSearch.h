@@ -1,20 +1,24 @@
 // The baby-step giant-step search of the fixed-k engine: for one modulus p,
 // every position i of [0, N) in the class offset (mod g) with
-// c*b^(nmin + i) = t (mod p).  Writing i = offset + s*g + j*m (m a multiple of
-// g), that is y_s = T_j with the baby values y_s = c*b^(offset + s*g) and the
-// giant values T_j = t*b^-(nmin + j*m).  The few giant values go into a
-// presence filter of 2^20 bits, scanned on the rare hit; the
-// many baby values, whose step is a few modular additions for a small base,
-// only test the filter, so almost every baby step costs a doubling (base 2)
-// and one load.  Both walks run
-// several independent chains, so their modular products overlap.
+// c*b^(nmin + i) = t (mod p).  Writing i = offset + s*g + j*m (m = babies*g),
+// that is y_s = T_j with the baby values y_s = c*b^(nmin + offset + s*g) and
+// the giant values T_j = t*b^-(j*m).  The few giant values go into a presence
+// filter of 2^18 bits (32 KiB, within the first-level cache), scanned on the
+// rare hit; the many baby values only test
+// the filter, so almost every baby step costs a product (or a few modular
+// additions for a small multiplier) and one load.  Both walks run several
+// independent chains, so their modular products overlap.
+//
+// The class (offset, g) is chosen per prime: the survivors' stride joined
+// with the power-residue class of the exponent (PowerResidue.h), so g may be
+// large and the sizes of the search follow it.
 //
 // All values stay in Montgomery form (the map is a bijection, so equal forms
 // mean equal residues), and every product is exact: this holds for any odd
-// modulus below 2^63, composite ones included, so the search never depends on
-// p being prime.
+// modulus below 2^63, composite ones included.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -23,46 +27,56 @@
 
 namespace FixedK {
 
-// One prime's search, with its starting values in Montgomery form.
-struct SearchPlan {
-    Montgomery::Modulus mod;
-    uint64_t babyStart = 0;   // c*b^offset
-    uint64_t babyStep = 0;    // b^g
-    uint32_t walkBase = 0;    // b when g = 1 and b <= LargestWalkBase: the walk's additions
-    uint64_t giantStart = 0;  // t*b^-nmin
-    uint64_t giantStep = 0;   // b^-m
-};
-
-// The sizes of a run's searches: the stride, its offset, the baby range m
-// (a multiple of 8g) and the giant count.  The positions offset + g*u for
-// u < babies + giants*babies cover [0, N).
+// The sizes of one prime's search: the stride, its offset, the baby count (a
+// multiple of the walk's chains) and the giant count.  The positions
+// offset + g*u for u < babies*giants cover the class in [0, N).
 struct SearchShape {
     uint32_t offset = 0;
     uint32_t g = 1;
-    uint32_t m = 8;        // baby range in positions
-    uint32_t babies = 8;   // m / g
+    uint64_t m = 8;        // babies * g
+    uint32_t babies = 8;
     uint32_t giants = 1;
     uint32_t N = 0;
 
-    // ratio is the cost of a giant step over a baby step.
-    static SearchShape make(uint32_t N, uint32_t offset, uint32_t g, double ratio);
+    // ratio is the cost of a giant step over a baby step; chains divides babies.
+    static SearchShape make(uint32_t N, uint32_t offset, uint32_t g, double ratio, uint32_t chains);
 };
 
-// The giant values of one prime and their look-up structure, allocated once
-// per run for the largest giant count.
+// The cost of a giant step over a baby step, by walk: a Montgomery product
+// and an insertion against the baby step of the walk.
+struct StepCosts {
+    double addition[LargestWalkBase + 1] = {};  // by the multiplier of the addition walk
+    double multiplication = 1;
+};
+
+// One prime's search, with its starting values in Montgomery form.
+struct SearchPlan {
+    Montgomery::Modulus mod;
+    SearchShape shape;
+    uint64_t babyStart = 0;   // c*b^(nmin + offset)
+    uint64_t chainStep = 0;   // b^(g*babies/chains): from one chain's start to the next
+    uint32_t walkBase = 0;    // b^g when it is at most LargestWalkBase: the addition walk
+    uint64_t step = 0;        // b^g, plain, for the multiplication walk
+    uint64_t giantStart = 0;  // t
+    uint64_t giantStep = 0;   // b^-m
+};
+
+// The giant values of one prime, their presence filter and the buffers of the
+// hits, allocated once per run for the largest search.
 class GiantTable {
 public:
     // false when the memory is not there.
-    bool reserve(uint32_t giants, uint32_t babies);
+    bool reserve(uint32_t giants, uint32_t babies, uint32_t positions);
 
     bool present(uint64_t y) const { return (presence_[(y >> 5) & PresenceMask] >> (y & 31)) & 1u; }
     const uint32_t* presence() const { return presence_.data(); }
     BabyHit* hits() { return hits_.data(); }
+    uint32_t* positions() { return positions_.data(); }
     void insert(uint64_t value) {
         presence_[(value >> 5) & PresenceMask] |= uint32_t{1} << (value & 31);
     }
     // Calls found(j) for every j < count whose giant value equals y: a plain
-    // scan, as a filter hit is rare (about giants / 2^20 of the look-ups).
+    // scan, as a filter hit is rare (about giants / 2^18 of the look-ups).
     template <typename Found>
     void forEach(uint64_t y, uint32_t count, Found found) const {
         const uint64_t* T = values_.data();
@@ -74,19 +88,20 @@ public:
     uint64_t* values() { return values_.data(); }
 
 private:
-    static constexpr uint32_t PresenceWords = 32768;
+    static constexpr uint32_t PresenceWords = PresenceWordMask + 1;
     static constexpr uint64_t PresenceMask = PresenceWordMask;
     std::vector<uint32_t> presence_;
     std::vector<uint64_t> values_;
     std::vector<BabyHit> hits_;
+    std::vector<uint32_t> positions_;
 };
 
-// Runs the search of one prime; hit(position) for every position found
-// (below N or not: the caller checks).  Positions may repeat when the order
-// of b is small; the caller's bit test makes a repeat harmless.
+// Runs the search of one prime and calls hit(position) for every position
+// below N that it finds, in increasing order, each once.
 template <typename Hit>
-void search(const SearchPlan& plan, const SearchShape& shape, GiantTable& table, Hit hit) {
+void search(const SearchPlan& plan, const Walks& walks, GiantTable& table, Hit hit) {
     const Montgomery::Modulus& mod = plan.mod;
+    const SearchShape& shape = plan.shape;
     uint64_t* T = table.values();
     // Giant values: four chains with the step b^-4m.
     const uint32_t giants = shape.giants;
@@ -105,34 +120,32 @@ void search(const SearchPlan& plan, const SearchShape& shape, GiantTable& table,
     }
     for (uint32_t j = 0; j < giants; ++j) table.insert(T[j]);
 
-    // Baby values: eight chains over eighths of the baby range, walked by the
-    // processor's walk (small bases) or here (products); the hits come back
-    // in the same order either way.
-    const uint32_t steps = shape.babies / 8;
-    const uint64_t stepOver = mod.pow(plan.babyStep, steps);
-    uint64_t y[8];
+    // Baby values: the walk's chains over equal parts of the baby range.
+    const uint32_t chains = plan.walkBase != 0 ? AdditionChains : MultiplicationChains;
+    const uint32_t steps = shape.babies / chains;
+    uint64_t y[MultiplicationChains];
     y[0] = plan.babyStart;
-    for (int c = 1; c < 8; ++c) y[c] = mod.mul(y[c - 1], stepOver);
+    for (uint32_t c = 1; c < chains; ++c) y[c] = mod.mul(y[c - 1], plan.chainStep);
     BabyHit* hits = table.hits();
-    size_t count = 0;
+    size_t count;
     if (plan.walkBase != 0) {
-        count = babyWalk()(table.presence(), y, steps, mod.p, plan.walkBase, hits);
+        count = walks.addition(table.presence(), y, steps, mod.p, plan.walkBase, hits);
     } else {
-        for (uint32_t s = 0; s < steps; ++s) {
-            bool any = false;
-            for (int c = 0; c < 8; ++c) any |= table.present(y[c]);
-            if (any) [[unlikely]] {
-                for (uint32_t c = 0; c < 8; ++c)
-                    if (table.present(y[c])) hits[count++] = {c * steps + s, y[c]};
-            }
-            for (int c = 0; c < 8; ++c) y[c] = mod.mul(y[c], plan.babyStep);
-        }
+        const MultiplyWalk walk = mod.p < IfmaModulusLimit ? walks.multiplication : walks.wideMultiplication;
+        count = walk(table.presence(), y, steps, mod.p, plan.step, shoupQuotient(plan.step, mod.p), hits);
     }
+    uint32_t* positions = table.positions();
+    size_t found = 0;
     for (size_t h = 0; h < count; ++h) {
         const uint64_t i = shape.offset + uint64_t{hits[h].s} * shape.g;
-        table.forEach(hits[h].y, giants, [&](uint32_t j) { hit(i + uint64_t{j} * shape.m); });
+        table.forEach(hits[h].y, giants, [&](uint32_t j) {
+            const uint64_t position = i + uint64_t{j} * shape.m;
+            if (position < shape.N) positions[found++] = static_cast<uint32_t>(position);
+        });
     }
     table.clear(T, giants);
+    std::sort(positions, positions + found);
+    for (size_t h = 0; h < found; ++h) hit(positions[h]);
 }
 
 }  // namespace FixedK

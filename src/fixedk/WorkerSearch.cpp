@@ -20,10 +20,7 @@ thread_local Copy copy;
 RunSearch& searchOfThread() {
     const uint64_t current = generation.load(std::memory_order_acquire);
     if (copy.generation != current) {
-        copy.search.family = published->family;
-        copy.search.shape = published->shape;
-        copy.search.tiny = published->tiny;
-        if (!copy.search.table.reserve(copy.search.shape.giants, copy.search.shape.babies)) throw std::bad_alloc();
+        if (!copy.search.prepareLike(*published)) throw std::bad_alloc();
         copy.generation = current;
     }
     return copy.search;

@@ -1,5 +1,6 @@
 // Every baby walk the processor runs gives the hits of the portable walk, in
-// the same order, and whole runs on each path give the oracle's survivors.
+// the same order, the portable walks give the products they stand for, and
+// whole runs on each path give the oracle's survivors.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,13 +13,6 @@
 namespace {
 
 using namespace FixedKHarness;
-
-std::vector<FixedK::WalkPath> runnablePaths() {
-    std::vector<FixedK::WalkPath> paths = {FixedK::WalkPath::Portable};
-    if (FixedK::useWalkPath(FixedK::WalkPath::Avx512)) paths.push_back(FixedK::WalkPath::Avx512);
-    FixedK::useWalkPath(FixedK::WalkPath::Best);
-    return paths;
-}
 
 TEST(BabyWalkTest, EveryPathFindsThePortableHits) {
     std::mt19937_64 random(11);
@@ -44,7 +38,7 @@ TEST(BabyWalkTest, EveryPathFindsThePortableHits) {
         }
         for (FixedK::WalkPath path : runnablePaths()) {
             ASSERT_TRUE(FixedK::useWalkPath(path));
-            const size_t n = FixedK::babyWalk()(presence.data(), starts, steps, p, base, found.data());
+            const size_t n = FixedK::chosenWalks().addition(presence.data(), starts, steps, p, base, found.data());
             ASSERT_EQ(n, count) << p;
             for (size_t h = 0; h < n; ++h) {
                 EXPECT_EQ(found[h].s, expected[h].s);
@@ -53,6 +47,52 @@ TEST(BabyWalkTest, EveryPathFindsThePortableHits) {
         }
         FixedK::useWalkPath(FixedK::WalkPath::Best);
       }
+    }
+}
+
+TEST(BabyWalkTest, EveryMultiplicationWalkFindsThePortableHits) {
+    std::mt19937_64 random(12);
+    std::vector<uint32_t> presence(FixedK::PresenceWordMask + 1);
+    constexpr uint32_t chains = FixedK::MultiplicationChains;
+    // Both sides of 2^32 and of the IFMA bound, and the largest moduli.
+    for (uint64_t p : {uint64_t{7}, uint64_t{1000003}, uint64_t{4294967311}, (uint64_t{1} << 50) - 27,
+                       (uint64_t{1} << 50) + 55, (uint64_t{1} << 62) + 135, (uint64_t{1} << 63) - 25}) {
+        for (int round = 0; round < 3; ++round) {
+            for (uint32_t& word : presence) word = static_cast<uint32_t>(random() & random());
+            presence[0] |= 0x55;
+            uint64_t starts[chains];
+            for (uint64_t& start : starts) start = random() % p;
+            const uint64_t first = starts[0];  // a hit at least, whatever the step
+            presence[(first >> 5) & FixedK::PresenceWordMask] |= uint32_t{1} << (first & 31);
+            // A step of 1, of p - 1 and a random one.
+            const uint64_t step = round == 0 ? 1 % p : round == 1 ? p - 1 : random() % p;
+            const uint64_t quotient = FixedK::shoupQuotient(step, p);
+            const uint32_t steps = 200;
+            std::vector<FixedK::BabyHit> expected(chains * steps), found(chains * steps);
+            const size_t count = FixedK::multiplyWalkPortable(presence.data(), starts, steps, p, step, quotient,
+                                                              expected.data());
+            ASSERT_GT(count, 0u) << p;
+            for (size_t h = 0; h < count; ++h) {
+                const uint32_t chain = expected[h].s / steps, s = expected[h].s % steps;
+                mpz_class value = mpz_class(std::to_string(step)), modulus = mpz_class(std::to_string(p));
+                mpz_powm_ui(value.get_mpz_t(), value.get_mpz_t(), s, modulus.get_mpz_t());
+                value = value * mpz_class(std::to_string(starts[chain])) % modulus;
+                EXPECT_EQ(mpz_class(std::to_string(expected[h].y)), value) << p;
+            }
+            for (FixedK::WalkPath path : runnablePaths()) {
+                ASSERT_TRUE(FixedK::useWalkPath(path));
+                const FixedK::Walks walks = FixedK::chosenWalks();
+                const FixedK::MultiplyWalk walk =
+                    p < FixedK::IfmaModulusLimit ? walks.multiplication : walks.wideMultiplication;
+                const size_t n = walk(presence.data(), starts, steps, p, step, quotient, found.data());
+                ASSERT_EQ(n, count) << p;
+                for (size_t h = 0; h < n; ++h) {
+                    EXPECT_EQ(found[h].s, expected[h].s);
+                    EXPECT_EQ(found[h].y, expected[h].y);
+                }
+            }
+            FixedK::useWalkPath(FixedK::WalkPath::Best);
+        }
     }
 }
 

@@ -119,30 +119,6 @@ TEST(FixedKEdgeTest, PrimesDividingKRemoveNothing) {
     }
 }
 
-// The n in the range and the k (below 2^31) for which a prime q just above
-// 2^32 divides k.b^n0 + sign (or b^n0 + sign*k): k from the inverse of b^n0.
-struct NearTwo32 {
-    FixedKFamily family;
-    int64_t n0;
-};
-
-NearTwo32 familyStruckBy(uint64_t q, SieveMode mode, uint32_t base) {
-    mpz_class Q(static_cast<unsigned long>(q)), b(base), power, k;
-    for (unsigned long n0 = 1000;; ++n0) {
-        mpz_powm_ui(power.get_mpz_t(), b.get_mpz_t(), n0, Q.get_mpz_t());
-        const bool plus = (mode & Mode::PlusE) != 0;
-        if (mode & Mode::PowerPlusK) {
-            k = plus ? mpz_class(Q - power) : power;  // b^n0 + k = 0 or b^n0 - k = 0
-        } else {
-            mpz_invert(k.get_mpz_t(), power.get_mpz_t(), Q.get_mpz_t());
-            if (plus) k = Q - k;  // k.b^n0 = -1 or 1
-        }
-        if (k < (1L << 31) && (base % 2 == 0 || k % 2 == 0))
-            return {{mode, base, k.get_si(), {}, static_cast<int64_t>(n0) - 700, static_cast<int64_t>(n0) + 2300},
-                    static_cast<int64_t>(n0)};
-    }
-}
-
 TEST(FixedKEdgeTest, ContinuedAcrossTwoToThe32) {
     const uint64_t two32 = uint64_t{1} << 32;
     const uint64_t q = SieveRunTestHarness::primesBetween(two32, two32 + 1000).front();

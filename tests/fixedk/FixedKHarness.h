@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/SieveCatalogue.h"
+#include "fixedk/BabyWalk.h"
 #include "fixedk/FixedKEngine.h"
 #include "fixedn/SieveRunTestHarness.h"
 #include "support/FamilyOracle.h"
@@ -98,6 +99,39 @@ inline FixedKFile runContinued(const FixedKFamily& f, int64_t sievedTo, const st
     options.newFile = false;
     SieveRun::start(false);
     return readFixedK("out.txt");
+}
+
+// The n in the range and the k (below 2^31) for which a prime q (about 2^32)
+// divides k.b^n0 + sign (or b^n0 + sign*k): k from the inverse of b^n0.
+struct NearTwo32 {
+    FixedKFamily family;
+    int64_t n0;
+};
+
+inline NearTwo32 familyStruckBy(uint64_t q, SieveMode mode, uint32_t base) {
+    mpz_class Q(static_cast<unsigned long>(q)), b(base), power, k;
+    for (unsigned long n0 = 1000;; ++n0) {
+        mpz_powm_ui(power.get_mpz_t(), b.get_mpz_t(), n0, Q.get_mpz_t());
+        const bool plus = (mode & Mode::PlusE) != 0;
+        if (mode & Mode::PowerPlusK) {
+            k = plus ? mpz_class(Q - power) : power;  // b^n0 + k = 0 or b^n0 - k = 0
+        } else {
+            mpz_invert(k.get_mpz_t(), power.get_mpz_t(), Q.get_mpz_t());
+            if (plus) k = Q - k;  // k.b^n0 = -1 or 1
+        }
+        if (k < (1L << 31) && (base % 2 == 0 || k % 2 == 0))
+            return {{mode, base, k.get_si(), {}, static_cast<int64_t>(n0) - 700, static_cast<int64_t>(n0) + 2300},
+                    static_cast<int64_t>(n0)};
+    }
+}
+
+// The walk paths this processor runs, the portable one first.
+inline std::vector<FixedK::WalkPath> runnablePaths() {
+    std::vector<FixedK::WalkPath> paths = {FixedK::WalkPath::Portable};
+    for (FixedK::WalkPath path : {FixedK::WalkPath::Avx512, FixedK::WalkPath::Avx512Ifma})
+        if (FixedK::useWalkPath(path)) paths.push_back(path);
+    FixedK::useWalkPath(FixedK::WalkPath::Best);
+    return paths;
 }
 
 inline std::string describe(const FixedKFamily& f) {
