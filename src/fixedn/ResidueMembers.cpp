@@ -117,59 +117,28 @@ std::vector<uint64_t> packedFactors() {
     return out;
 }
 
-// The threaded forms.  A stretch of primes goes through the same block
-// computations in blocks of W, so every residue equals the routine's own.
-using Compute = void (*)(const uint64_t* primes, uint64_t* r, uint64_t* binv, int count);
-template <Compute compute, bool (*keeps)(uint64_t p, uint64_t r)>
+// The threaded forms of k.2^n+1, k.2^n-1 and the twins: the workers keep
+// only the primes whose class falls in the range (above it, about one in
+// p/rangeMax), so their windows can be long.  A stretch of primes goes
+// through the same block computation in blocks of W, so every residue
+// equals the routine's own.  The other forms have none: every prime of
+// theirs strikes, and a window short enough to hold its events is far
+// shorter than a segment of the prime generator, which each worker would
+// sieve whole (Sophie Germain pairs ran 0.82x as fast with 2 threads).
+template <bool (*keeps)(uint64_t p, uint64_t r)>
 void workOf(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
-    uint64_t r[W], binv[W] = {};
+    uint64_t r[W];
     for (size_t at = 0; at < count; at += W) {
         const int n = static_cast<int>(count - at < W ? count - at : W);
-        compute(primes + at, r, binv, n);
+        ResidueBlock::invPow2(primes + at, r, n, run.n);
         for (int i = 0; i < n; ++i)
-            if (keeps(primes[at + i], r[i])) out.events.push_back({primes[at + i], first + at + i, r[i], binv[i]});
+            if (keeps(primes[at + i], r[i])) out.events.push_back({primes[at + i], first + at + i, r[i], 0});
     }
 }
-
-void computeBase2(const uint64_t* p, uint64_t* r, uint64_t*, int count) {
-    ResidueBlock::invPow2(p, r, count, run.n);
-}
-void computeProgression2(const uint64_t* p, uint64_t* r, uint64_t*, int count) {
-    ResidueBlock::halfOneMinusPow2(p, r, count, run.n);
-}
-void computeProgressionBase(const uint64_t* p, uint64_t* r, uint64_t*, int count) {
-    ResidueBlock::halfOneMinusPowBase(p, r, count, run.base, run.n);
-}
-// The table serves the blocks that start at or below its limit, as in
-// BaseTableResidue.
-void computeBaseGeneral(const uint64_t* p, uint64_t* r, uint64_t* binv, int count) {
-    const bool table = run.table != nullptr && p[0] <= run.tableLimit;
-    ResidueBlock::baseInverse(p, r, binv, count, run.base, run.n, table ? run.table : nullptr,
-                              table ? run.tableLimit : 0);
-}
-template <bool progression>
-void computePrimorial(const uint64_t* p, uint64_t* r, uint64_t*, int count) {
-    ResidueBlock::productMod(p, r, count, run.factors.data(), static_cast<int>(run.factors.size()));
-    if (progression)
-        ResidueBlock::primorialProgression(p, r, count);
-    else
-        ResidueBlock::primorialInverse(p, r, count);
-}
-
-bool strikes(uint64_t, uint64_t r) { return r != 0; }
 bool plusStrikes(uint64_t p, uint64_t r) { return p - r <= static_cast<uint64_t>(params.rangeMax); }
 bool minusStrikes(uint64_t, uint64_t r) { return r <= static_cast<uint64_t>(params.rangeMax); }
 bool twinStrikes(uint64_t p, uint64_t r) { return plusStrikes(p, r) || minusStrikes(p, r); }
 
-void applyStrike(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
-    int64_t p = static_cast<int64_t>(e.p);
-    routines.strike(p, static_cast<int64_t>(e.a));
-}
-void applyStrikeWithInverse(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
-    BaseInverse = e.b;
-    int64_t p = static_cast<int64_t>(e.p);
-    routines.strike(p, static_cast<int64_t>(e.a));
-}
 template <Classes kind>
 void applyClasses(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
     const int64_t q = static_cast<int64_t>(e.p), r = static_cast<int64_t>(e.a);
@@ -260,18 +229,12 @@ ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedT
     if (mode & Mode::Primorial) {
         run.factors = packedFactors();
         if (progression) {
-            routines.threaded = formOf(workOf<computePrimorial<true>, strikes>, applyStrike, 0);
             return small ? PrimorialProgressionPairResidue : PrimorialProgressionResidue;
         }
-        routines.threaded = formOf(workOf<computePrimorial<false>, strikes>, applyStrike, 0);
         return small ? PrimorialPairResidue : PrimorialResidue;
     }
     if (base != 2) {
-        if (progression) {
-            routines.threaded = formOf(workOf<computeProgressionBase, strikes>, applyStrike, 0);
-            return ProgressionBaseResidue;
-        }
-        routines.threaded = formOf(workOf<computeBaseGeneral, strikes>, applyStrikeWithInverse, 0);
+        if (progression) return ProgressionBaseResidue;
         if (InverseTable::build(base)) {
             run.table = InverseTable::entries().data();
             run.tableLimit = InverseTable::tableLimit(base);
@@ -279,23 +242,19 @@ ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedT
         }
         return BaseFermatResidue;
     }
-    if (progression) {
-        routines.threaded = formOf(workOf<computeProgression2, strikes>, applyStrike, 0);
-        return small ? Progression2PairResidue : Progression2Residue;
-    }
+    if (progression) return small ? Progression2PairResidue : Progression2Residue;
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) {
-        routines.threaded = formOf(workOf<computeBase2, plusStrikes>, applyClasses<Classes::Plus>, 1);
+        routines.threaded = formOf(workOf<plusStrikes>, applyClasses<Classes::Plus>, 1);
         return Base2PlusResidue;
     }
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) {
-        routines.threaded = formOf(workOf<computeBase2, minusStrikes>, applyClasses<Classes::Minus>, 1);
+        routines.threaded = formOf(workOf<minusStrikes>, applyClasses<Classes::Minus>, 1);
         return Base2MinusResidue;
     }
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) {
-        routines.threaded = formOf(workOf<computeBase2, twinStrikes>, applyClasses<Classes::Twin>, 2);
+        routines.threaded = formOf(workOf<twinStrikes>, applyClasses<Classes::Twin>, 2);
         return Base2TwinResidue;
     }
-    routines.threaded = formOf(workOf<computeBase2, strikes>, applyStrike, 0);
     return small ? Base2PairResidue : Base2TwelveResidue;
 }
 

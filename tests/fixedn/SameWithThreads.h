@@ -31,8 +31,10 @@ inline Written collect(SieveRunTestHarness::RunPlace& place) {
     return out;
 }
 
-inline void expectSame(const Written& many, const Written& one, const std::string& what) {
-    EXPECT_TRUE(many.threaded && !one.threaded) << what;
+// threads: whether the run with threads should have used them.
+inline void expectSame(const Written& many, const Written& one, const std::string& what, bool threads = true) {
+    EXPECT_EQ(many.threaded, threads) << what;
+    EXPECT_FALSE(one.threaded) << what;
     EXPECT_EQ(many.file, one.file) << what;
     EXPECT_EQ(many.log, one.log) << what;
     EXPECT_EQ(many.count, one.count) << what;

@@ -41,6 +41,12 @@ Outcome collect(RunPlace& place) {
 
 using ThreadsTest = SameWithThreads::ShortWindows<4999>;
 
+// k.2^n+1, k.2^n-1 and the twins sieve with worker threads; the other forms,
+// where every prime strikes, on one thread whatever -ot says.
+bool usesThreads(const Family& family) {
+    return family.base == 2 && (family.mode == 0x1 || family.mode == 0x2 || family.mode == 0x3);
+}
+
 // A continued run: the file of ks sieved to `from`, read as the main loop
 // reads it (the fastarray expected or not), then sieved up to upTo.
 struct Continued {
@@ -90,7 +96,7 @@ void expectSameWithThreads(const Family& family, int64_t upTo, Adjust adjust) {
     for (unsigned threads : {2u, 3u}) {
         if (threads == 3 && (family.base != 2 || (family.mode & Mode::Primorial))) break;
         expectSame(newRun(family, upTo, threads, adjust), one,
-                   describe(family) + " threads " + std::to_string(threads));
+                   describe(family) + " threads " + std::to_string(threads), usesThreads(family));
     }
 }
 
@@ -141,7 +147,7 @@ TEST_F(ThreadsTest, EveryTypeThroughTheArrayAndTheFastArray) {
             const Continued run{family, ks, from, upTo, 100000, from != 1};
             const Outcome one = run.run(1);
             ASSERT_GE(one.sievedTo, upTo - 1) << describe(family);
-            expectSame(run.run(2), one, describe(family) + " from " + std::to_string(from));
+            expectSame(run.run(2), one, describe(family) + " from " + std::to_string(from), usesThreads(family));
         }
     }
 }
@@ -160,7 +166,7 @@ TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
     PrimeWindows::windowCap = 200000;
     std::mt19937_64 random(11);
     const int64_t above32 = (int64_t{1} << 32) - 100000;
-    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x3}, SieveMode{0xA}}) {
+    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x2}, SieveMode{0x3}}) {
         const Family family{code, 2, 1000, 0, 0, 3};
         // A sparse file far above the bitmap threshold: the array from a low
         // sieved-to value, the fastarray (fewer values) from a higher one.
@@ -196,7 +202,7 @@ TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
 // The Remaining criterion stops a run inside a block of primes: with threads
 // it ends on the same prime, with the same survivors.
 TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) {
-    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x3}, SieveMode{0x5}, SieveMode{0x1 | Mode::Primorial}}) {
+    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x2}, SieveMode{0x3}}) {
         const Family family{code, 2, 61, 1, 50000, 3};
         const Outcome full = newRun(family, 300000, 1, [] {});
         const auto survivorsAtEnd = static_cast<int64_t>(std::count(full.file.begin(), full.file.end(), '\n')) - 1;
@@ -216,8 +222,9 @@ TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) {
 
 TEST_F(ThreadsTest, AnEmptiedStoreEndsTheProgramWithThreeAndItsFile) {
     RunPlace place;
-    Child child = launch({"-w", "-wp=out.txt", "-t=9", "-base=2", "-n=61", "-kmin=1000", "-kmax=21000",
-                          "-osp=5000", "-ot=2"});
+    // Thirty-one twins k.2^61+-1 lose every k to primes below 10^5.
+    Child child = launch({"-w", "-wp=out.txt", "-t=2", "-base=2", "-n=61", "-kmin=1000", "-kmax=1060",
+                          "-osp=100000", "-ot=2"});
     EXPECT_EQ(child.status(), 3);
     EXPECT_TRUE(readBack("out.txt").ks.empty());
     const std::string console = place.console();
