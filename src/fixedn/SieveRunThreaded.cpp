@@ -14,11 +14,12 @@
 namespace SieveRunThreaded {
 namespace {
 
-// A window keeps about this many events (32 bytes each).  Where events are
-// rare it holds more primes, up to this many or enough that placing a
-// generator at its start costs little beside the sieving of the window.
-// (Where every prime is an event, the event bound keeps the windows short, and
-// high above 10^12 placing the generators takes a good part of the work.)
+// A window keeps about this many events (32 bytes each).  Below the top of
+// the range, where every prime is an event, that keeps the windows short;
+// above it, where the events thin out as rangeMax/p, a window holds more
+// primes, up to this many or enough that placing a generator at its start
+// costs little beside the sieving of the window.  (Fixed-k forms size their
+// windows themselves.)
 constexpr double EventsPerWindow = 131072;
 constexpr double PrimesPerWindow = 8388608;
 
