@@ -71,6 +71,11 @@ bool Pipeline::claim(Window& w) {
     w.sequence = nextSequence_++;
     w.lo = nextLo_;
     uint64_t length = length_(nextLo_);
+    // Near the limit the windows shrink (to an eighth at most), so that the
+    // workers finish together rather than one of them alone on a last long
+    // window.
+    const uint64_t share = (limit_ - nextLo_) / (2 * ahead_);
+    if (share < length) length = std::max(share, length / 8);
     if (windowCap != 0 && length > windowCap) length = windowCap;
     if (length == 0) length = 1;
     // The last window ends just below the limit, and its `after` is the
