@@ -134,7 +134,6 @@ bool runThreaded(Look& look, int64_t limit, unsigned threads) {
         case PrimeWindows::Ending::Kind::Failed: break;
     }
     ShowStatus("Not enough memory for the worker threads; the sieve goes on with one thread.");
-    PrimeSource::start(static_cast<int64_t>(end.resumeAbove), true);
     return false;
 }
 
@@ -159,7 +158,7 @@ void run() {
     // A limit taken from the root is inclusive, as in the fixed-n driver.
     const int64_t limit = runValues.pLimitIsRoot ? params.pLimit + 1 : params.pLimit;
     Look look(limit);
-    const unsigned threads = options.Threads == 0 ? PrimeWindows::availableProcessors() : options.Threads;
+    const unsigned threads = PrimeWindows::threadsFor(options.Threads);
     if (!firstPhase && threads > 1 && params.sievedTo < limit) {
         if (runThreaded(look, limit, threads)) return;
     } else {

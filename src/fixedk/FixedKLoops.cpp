@@ -48,39 +48,40 @@ bool prepareThreads() {
     return true;
 }
 
-void applyEvent(const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
-    FixedK::PrimeStrikes strikes(static_cast<int64_t>(e.p));
+// One prime's strikes: the run's tiny watch, what strikeAll finds, the
+// prime's ending.
+template <typename StrikeAll>
+void strikePrime(int64_t p, StrikeAll strikeAll) {
+    FixedK::PrimeStrikes strikes(p);
     if (run.tiny) {
         strikes.watchTiny = true;
         strikes.tinyBound = runValues.tinyBound;
     }
     const uint32_t before = store.survivors;
-    FixedK::WorkerSearch::strikePositions(e, w, strikes);
-    run.keepPrimeNumbers(strikes);
-    if (store.survivors != before) strikes.finish(FixedK::PrimeStrikes::clockMoved());
+    if (strikeAll(strikes) && store.survivors != before) strikes.finish(FixedK::PrimeStrikes::clockMoved());
 }
 
-template <bool Tiny>
+void applyEvent(const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
+    strikePrime(static_cast<int64_t>(e.p), [&](FixedK::PrimeStrikes& strikes) {
+        FixedK::WorkerSearch::strikePositions(e, w, strikes);
+        run.keepPrimeNumbers(strikes);
+        return true;
+    });
+}
+
 void searchPrime(int64_t& p) {
     if (!ready && !setUp()) return;
-    FixedK::PrimeStrikes strikes(p);
-    if constexpr (Tiny) {
-        strikes.watchTiny = true;
-        strikes.tinyBound = runValues.tinyBound;
-        run.tiny = true;
-    }
-    const uint32_t before = store.survivors;
-    if (run.apply(strikes) && store.survivors != before) strikes.finish(FixedK::PrimeStrikes::clockMoved());
+    strikePrime(p, [](FixedK::PrimeStrikes& strikes) { return run.apply(strikes); });
 }
 
 }  // namespace
 
-void ShortRangeResidue(int64_t& p) { searchPrime<false>(p); }
-void ShortRangeTinyResidue(int64_t& p) { searchPrime<true>(p); }
-void LongRangeResidue(int64_t& p) { searchPrime<false>(p); }
-void LongRangeTinyResidue(int64_t& p) { searchPrime<true>(p); }
-void GeneralBaseResidue(int64_t& p) { searchPrime<false>(p); }
-void GeneralBaseTinyResidue(int64_t& p) { searchPrime<true>(p); }
+void ShortRangeResidue(int64_t& p) { searchPrime(p); }
+void ShortRangeTinyResidue(int64_t& p) { searchPrime(p); }
+void LongRangeResidue(int64_t& p) { searchPrime(p); }
+void LongRangeTinyResidue(int64_t& p) { searchPrime(p); }
+void GeneralBaseResidue(int64_t& p) { searchPrime(p); }
+void GeneralBaseTinyResidue(int64_t& p) { searchPrime(p); }
 
 ResidueRoutine choose(int64_t /*sievedTo*/) {
     ready = false;

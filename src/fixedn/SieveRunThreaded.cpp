@@ -39,13 +39,9 @@ uint64_t windowLength(uint64_t lo) {
 
 }  // namespace
 
-unsigned threadsOfRun() {
-    return options.Threads == 0 ? PrimeWindows::availableProcessors() : options.Threads;
-}
-
 Outcome loop(SieveRun::DriveCheck& check, const std::string& saveName, int64_t limit) {
     Outcome out;
-    const unsigned threads = threadsOfRun();
+    const unsigned threads = PrimeWindows::threadsFor(options.Threads);
     const ThreadedForm form = routines.threaded;
     if (threads < 2 || form.work == nullptr) return out;
     if (form.prepare != nullptr && !form.prepare()) return out;
@@ -75,7 +71,6 @@ Outcome loop(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
             break;
         case PrimeWindows::Ending::Kind::Failed:
             ShowStatus("Not enough memory for the worker threads; the sieve goes on with one thread.");
-            PrimeSource::start(static_cast<int64_t>(end.resumeAbove), true);
             out.resume = true;
             break;
     }

@@ -26,9 +26,6 @@ struct Outcome {
     int64_t p = 0;          // the prime the run ends on (not applied)
 };
 
-// The threads the run asks for (the -ot option, 0 meaning every processor).
-unsigned threadsOfRun();
-
 Outcome loop(SieveRun::DriveCheck& check, const std::string& saveName, int64_t limit);
 
 }  // namespace SieveRunThreaded

@@ -19,7 +19,8 @@ namespace {
 constexpr size_t Stretch = 4096;  // primes per call of the work function
 }
 
-unsigned availableProcessors() {
+unsigned threadsFor(uint32_t setting) {
+    if (setting != 0) return setting;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;

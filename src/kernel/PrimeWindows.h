@@ -71,8 +71,9 @@ inline double placingPrimes(uint64_t lo) {
     return root < 3 ? 0 : 16 * root / std::log(root);
 }
 
-// The processors this process may run on (at least 1).
-unsigned availableProcessors();
+// The threads of a run for the thread setting: 0 means every processor the
+// process may run on (at least 1).
+unsigned threadsFor(uint32_t setting);
 
 class Pipeline {
 public:

@@ -18,11 +18,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/PrimeSource.h"
 #include "kernel/PrimeWindows.h"
 
 namespace PrimeWindows {
 
 struct Ending {
+    // Failed: the workers gave up; this thread's prime source stands above
+    // the last window applied, where one thread goes on.
     enum class Kind { Passed, Stopped, Failed };
     Kind kind = Kind::Passed;
     // Passed: the prime the look refused (not applied).  Stopped: the prime
@@ -30,8 +33,6 @@ struct Ending {
     int64_t p = 0;
     // Stopped: the prime that starts the stopping block.
     int64_t blockPrime = 0;
-    // Failed: the end of the last window applied; one thread goes on above it.
-    uint64_t resumeAbove = 0;
 };
 
 // Where each window starts, and the index of its first prime in the run.
@@ -59,7 +60,7 @@ Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t star
     Marks marks;
     uint64_t base = 0;
     uint64_t blockStart = 0, blockEnd = UINT64_MAX;
-    end.resumeAbove = start;
+    uint64_t applied = start;  // the end of the last window applied
     // The first prime of the window awaited (0: not known yet).
     uint64_t awaited = 0;
     for (;;) {
@@ -75,7 +76,7 @@ Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t star
         }
         if (w == nullptr) break;
         marks.add(w->lo, base);
-        end.resumeAbove = w->hi;
+        applied = w->hi;
         for (const Event& e : w->events) {
             const uint64_t g = base + e.local;
             if (blockEnd != UINT64_MAX) {
@@ -108,6 +109,7 @@ Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t star
     }
     pipeline.stop();
     end.kind = Ending::Kind::Failed;
+    PrimeSource::start(static_cast<int64_t>(applied), true);
     return end;
 }
 
