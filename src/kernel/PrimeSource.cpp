@@ -79,23 +79,31 @@ void position(uint64_t g) {
     state->suppliedTo = BaseLimit;
     std::memset(state->segment.data() + Bytes, 0xFF, Spare);  // nothing carried over
     buildSegment(g);
+    state->placed = true;
 }
 
 // The sieving primes above BaseLimit come from the helper, a second
-// generator that needs no more than the base primes itself: its next
-// segment's primes above suppliedTo (up to SieveCap) go into pending.  They
-// are kept only in the strike lists and buckets after that.
+// generator that needs no more than the base primes itself: the primes of
+// its segment above suppliedTo go into pending, a piece at a time (up to
+// SieveCap), and its next segment is built when the supply reaches the end
+// of this one.  They are kept only in the strike lists and buckets after
+// that.  Pieces, because a generator placed at 10^12 needs the primes up to
+// 10^6 only, and the helper's first segment holds those up to 31 million.
+// A helper still on its first segment is not built again when its owner is
+// placed anew (the worker threads place theirs at every window).
+constexpr uint64_t SupplyPiece = 240 * 4096;
 void supplyPrimes() {
     State* const owner = state;
     state = owner->helper.get();
-    if (owner->suppliedTo == BaseLimit)
-        position(BaseLimit / Span);
-    else
+    if (owner->suppliedTo == BaseLimit) {
+        if (!state->placed || state->index != BaseLimit / Span) position(BaseLimit / Span);
+    } else if (owner->suppliedTo >= 30 * (state->index + 1) * Bytes) {
         buildSegment(state->index + 1);
+    }
     const uint8_t* seg = state->segment.data();
     const uint64_t segmentStart = 30 * state->index * Bytes;
     state = owner;
-    const uint64_t to = std::min(SieveCap, segmentStart + Span);
+    const uint64_t to = std::min({SieveCap, segmentStart + Span, owner->suppliedTo + SupplyPiece});
     owner->pending.clear();
     owner->nextPending = 0;
     const uint64_t from = owner->suppliedTo - owner->suppliedTo % 240;  // a word's first value
@@ -195,13 +203,19 @@ void dropComposites() {
     Window::count = kept;
 }
 
-void fillWindow() {
+// Reads chunks until the list holds a value; false, with the list empty,
+// when the next chunk's smallest value (30 times its first byte, plus 1) is
+// at or above limit, so that a take that ends on a segment's end does not
+// sieve the next segment.
+bool fillWindow(uint64_t limit) {
     while (Window::count == 0) {
+        if (30 * (state->index * Bytes + uint64_t{state->chunk} * ChunkBytes) + 1 >= limit) return false;
         if (state->chunk == ChunksPerSegment) buildSegment(state->index + 1);
         state->readWindow();
         if (state->chunkBase + 30 * ChunkBytes > SievedBound) [[unlikely]]
             dropComposites();
     }
+    return true;
 }
 
 bool canUse(Steps steps) {
@@ -272,6 +286,8 @@ bool useSteps(Steps steps) {
 
 // Every value is prime with or without the list, so withExtended changes
 // nothing: it stays for the callers that state which they want.
+uint64_t segmentSpan() { return Span; }
+
 void start(int64_t s, bool /*withExtended*/) {
     init();
     if (s < 0) s = 0;
@@ -280,7 +296,7 @@ void start(int64_t s, bool /*withExtended*/) {
     position(first / Span);
     state->chunk = static_cast<uint32_t>(first / 30 % Bytes / ChunkBytes);  // the chunk that holds s + 1
     for (;;) {
-        fillWindow();
+        fillWindow(UINT64_MAX);
         if (Window::list[Window::End - Window::count] > static_cast<uint64_t>(s)) break;
         --Window::count;
     }
@@ -291,11 +307,11 @@ void start(int64_t s, bool /*withExtended*/) {
 
 namespace Window {
 uint64_t refillAndTake() {
-    fillWindow();
+    fillWindow(UINT64_MAX);
     return list[End - count--];
 }
 
-void refill() { fillWindow(); }
+bool refillBelow(uint64_t limit) { return fillWindow(limit); }
 }  // namespace Window
 
 }  // namespace PrimeSource

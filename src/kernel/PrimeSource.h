@@ -32,6 +32,9 @@ void init();
 // (0 <= s < 2^63).  withExtended (kept for the callers that state it)
 // changes nothing: every value is prime either way.
 void start(int64_t s, bool withExtended);
+// The integers of a segment: the generator sieves whole segments, the n-th
+// covering [n * segmentSpan(), (n + 1) * segmentSpan()).
+uint64_t segmentSpan();
 // The next prime (never 2).
 inline uint64_t next();
 // Copies up to count of the next primes, all below limit, into out and
@@ -58,8 +61,10 @@ inline constinit thread_local uint32_t count = 0;
 // Reads windows (and refills segments) until the list holds a value, then
 // hands out the smallest.
 uint64_t refillAndTake();
-// Reads windows (and refills segments) until the list holds a value.
-void refill();
+// Reads windows (and refills segments) until the list holds a value; false,
+// with the list left empty, when every prime below limit has been handed out
+// and the next window starts at or above it.
+bool refillBelow(uint64_t limit);
 }  // namespace Window
 
 inline uint64_t next() {
@@ -71,7 +76,7 @@ inline uint64_t next() {
 inline size_t take(uint64_t* out, size_t count, uint64_t limit) {
     size_t taken = 0;
     while (taken < count) {
-        if (Window::count == 0) Window::refill();
+        if (Window::count == 0 && !Window::refillBelow(limit)) break;
         const uint64_t* from = Window::list + (Window::End - Window::count);
         const size_t available = count - taken < Window::count ? count - taken : Window::count;
         size_t n = available;

@@ -71,14 +71,20 @@ bool Pipeline::claim(Window& w) {
     if (stopping_ || claimedLast_) return false;
     w.sequence = nextSequence_++;
     w.lo = nextLo_;
-    uint64_t length = length_(nextLo_);
-    // Near the limit the windows shrink (to an eighth at most), so that the
-    // workers finish together rather than one of them alone on a last long
-    // window.
+    const uint64_t full = length_(nextLo_);
+    // Near the limit the windows shrink (to an eighth at most, and not below
+    // a segment when they were longer), so that the workers finish together
+    // rather than one of them alone on a last long window.
+    const uint64_t span = PrimeSource::segmentSpan();
     const uint64_t share = (limit_ - nextLo_) / (2 * ahead_);
-    if (share < length) length = std::max(share, length / 8);
+    uint64_t length = full;
+    if (share < length) length = std::max({share, length / 8, std::min(full, span)});
     if (windowCap != 0 && length > windowCap) length = windowCap;
     if (length == 0) length = 1;
+    // A window of a segment or more ends where a segment of the generator
+    // does: a worker sieves every segment it touches whole, so a window that
+    // ends inside one would leave the rest of that segment sieved twice.
+    if (length >= span) length = (nextLo_ + length) / span * span - nextLo_;
     // The last window ends just below the limit, and its `after` is the
     // first prime at or above it.
     if (length >= limit_ - 1 - nextLo_) {
@@ -99,12 +105,18 @@ void Pipeline::fill(Window& w) const {
     uint64_t first = 0;
     for (;;) {
         const size_t n = PrimeSource::take(primes, Stretch, w.hi + 1);
-        if (n != 0) work_(primes, n, first, w);
+        if (n != 0) {
+            if (first == 0) w.first = primes[0];
+            work_(primes, n, first, w);
+        }
         first += n;
         if (n < Stretch || stopping_.load(std::memory_order_relaxed)) break;
     }
     w.count = first;
-    w.after = PrimeSource::next();
+    // Only the last window looks past its end: the first prime above a
+    // window that ends on a segment's end lies in a segment that the window
+    // does not need, and the next window's first prime is the same one.
+    if (w.last) w.after = PrimeSource::next();
 }
 
 void Pipeline::finish(Window&& w, bool filled) {

@@ -44,7 +44,8 @@ struct Window {
     uint64_t lo = 0;     // the primes p with lo < p <= hi and p < the limit
     uint64_t hi = 0;
     uint64_t count = 0;  // how many
-    uint64_t after = 0;  // the first prime above them (at or above the limit for the last window)
+    uint64_t first = 0;  // the first of them (when count != 0)
+    uint64_t after = 0;  // the last window only: the first prime at or above the limit
     bool last = false;   // the window that reaches the limit
     std::vector<Event> events;
     std::vector<uint64_t> positions;

@@ -1,7 +1,9 @@
 // The sieve thread's side of the worker windows: takes the windows in order
-// and applies their events, with the driver's look before each event and at
-// each window's end, until the look ends the run, a strike stops it, or the
-// workers fail.
+// and applies their events, with the driver's look before each window's
+// first prime, before each event and at the end of the last window, until
+// the look ends the run, a strike stops it, or the workers fail.  (The look
+// before a window's first prime is the one at the end of the windows before
+// it: everything below that prime has been applied.)
 //
 // A strike that stops the run stops it as one thread would: one thread
 // applies its primes in blocks of `width` (counted from the run's first
@@ -61,22 +63,23 @@ Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t star
     uint64_t base = 0;
     uint64_t blockStart = 0, blockEnd = UINT64_MAX;
     uint64_t applied = start;  // the end of the last window applied
-    // The first prime of the window awaited (0: not known yet).
-    uint64_t awaited = 0;
     for (;;) {
         // A stopped block still needs the rest of its primes.
         const Window* w = pipeline.take([&] { return blockEnd == UINT64_MAX && stopped(); });
         if (w == nullptr && pipeline.gaveUp()) {
             // A break while the window is made: the run ends on its first prime.
             pipeline.stop();
-            if (awaited == 0) awaited = marks.firstAbove(start);
-            end.p = static_cast<int64_t>(awaited);
+            end.p = static_cast<int64_t>(marks.firstAbove(applied));
             pass(end.p);
             return end;
         }
         if (w == nullptr) break;
         marks.add(w->lo, base);
         applied = w->hi;
+        if (blockEnd == UINT64_MAX && w->count != 0 && !pass(static_cast<int64_t>(w->first))) {
+            end.p = static_cast<int64_t>(w->first);
+            return end;
+        }
         for (const Event& e : w->events) {
             const uint64_t g = base + e.local;
             if (blockEnd != UINT64_MAX) {
@@ -103,9 +106,11 @@ Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t star
             end.p = marks.primeAt(blockEnd, limit);
             return end;
         }
-        end.p = static_cast<int64_t>(w->after);
-        awaited = w->after;
-        if (!pass(end.p) || w->last) return end;
+        if (w->last) {
+            end.p = static_cast<int64_t>(w->after);
+            pass(end.p);
+            return end;
+        }
     }
     pipeline.stop();
     end.kind = Ending::Kind::Failed;

@@ -167,33 +167,40 @@ TEST_P(PrimeSourceTest, BulkTakesInterleaveWithSingleOnes) {
 }
 
 // A bulk take stops before the first prime at or above the limit (the limit
-// on a prime or between two, at the first prime, across a segment boundary)
-// and leaves it for next(); one that ends on its count stops there.
+// on a prime or between two, at the first prime, at and just past a segment's
+// end, where nothing of the next segment is below it) and leaves it for
+// next(); one that ends on its count stops there.
 TEST_P(PrimeSourceTest, BulkTakeStopsBelowTheLimitAndLeavesThatPrime) {
-    const int64_t s = int64_t{1000} * 262144 - 3000;
+    const uint64_t edge = 8 * PrimeSource::segmentSpan();
+    const auto s = static_cast<int64_t>(edge - 3000);
     PrimeSource::start(s, false);
     std::vector<uint64_t> want(600);
     for (uint64_t& v : want) v = PrimeSource::next();
-    const size_t boundary = static_cast<size_t>(
-        std::upper_bound(want.begin(), want.end(), uint64_t{1000} * 262144) - want.begin());
-    for (size_t at : {size_t{0}, size_t{1}, size_t{9}, size_t{40}, boundary, boundary + 1, size_t{500}}) {
-        for (uint64_t limit : {want[at], want[at] - 1, want[at - (at > 0)] + 1}) {
-            const size_t below = static_cast<size_t>(std::lower_bound(want.begin(), want.end(), limit) - want.begin());
-            for (size_t count : {below, below + 1, size_t{599}}) {
-                PrimeSource::start(s, false);
-                std::vector<uint64_t> bulk(count, 0);
-                const size_t n = PrimeSource::take(bulk.data(), count, limit);
-                ASSERT_EQ(n, std::min(count, below)) << limit << " " << count;
-                EXPECT_TRUE(std::equal(bulk.begin(), bulk.begin() + static_cast<std::ptrdiff_t>(n), want.begin()));
-                EXPECT_EQ(PrimeSource::next(), want[n]) << limit << " " << count;
-                uint64_t one = 0;
-                if (n == below) {
-                    EXPECT_EQ(PrimeSource::take(&one, 1, limit), size_t{0});
-                }
-            }
+    const auto check = [&](uint64_t limit, size_t count) {
+        const size_t below = static_cast<size_t>(std::lower_bound(want.begin(), want.end(), limit) - want.begin());
+        if (count == SIZE_MAX) count = below;
+        PrimeSource::start(s, false);
+        std::vector<uint64_t> bulk(count, 0);
+        const size_t n = PrimeSource::take(bulk.data(), count, limit);
+        ASSERT_EQ(n, std::min(count, below)) << limit << " " << count;
+        EXPECT_TRUE(std::equal(bulk.begin(), bulk.begin() + static_cast<std::ptrdiff_t>(n), want.begin()));
+        EXPECT_EQ(PrimeSource::next(), want[n]) << limit << " " << count;
+        uint64_t one = 0;
+        if (n == below) {
+            EXPECT_EQ(PrimeSource::take(&one, 1, limit), size_t{0});
         }
-    }
+    };
+    const size_t boundary = static_cast<size_t>(std::upper_bound(want.begin(), want.end(), edge) - want.begin());
+    for (size_t at : {size_t{0}, size_t{1}, size_t{9}, size_t{40}, boundary, boundary + 1, size_t{500}})
+        for (uint64_t limit : {want[at], want[at] - 1, want[at - (at > 0)] + 1})
+            for (size_t count : {SIZE_MAX, size_t{599}}) {
+                check(limit, count);
+                if (count == SIZE_MAX) check(limit, std::lower_bound(want.begin(), want.end(), limit) - want.begin() + 1);
+            }
+    for (uint64_t limit : {edge - 1, edge, edge + 1, edge + 2, edge + 31})
+        for (size_t count : {SIZE_MAX, size_t{599}}) check(limit, count);
 }
+
 
 // Windows across the range, each started at a prime, just after one, between
 // two and before one; the ones near 2^62 and 2^63 pass the stretch where the
@@ -216,6 +223,8 @@ TEST_P(PrimeSourceTest, WindowsAcrossTheRangeHoldExactlyThePrimes) {
         {PrimeSource::Segment::SievedBound - 20000, 40000, true},  // where confirmation starts
         {(uint64_t{1} << 62) - 20000, 40000, true},
         {uint64_t{INT64_MAX} - 20000, 40000, true},
+        // Back low after the helper has moved on: it starts from its first segment again.
+        {1000000000000ULL + 7, 3000000, false},
     };
     for (const Window& w : windows) {
         const std::vector<uint64_t> primes =

@@ -56,6 +56,9 @@ TEST(PrimeWindowsTest, EveryPrimeOnceInOrderWithAnyThreadCount) {
                     EXPECT_LE(e.p, w->hi);
                     seen.push_back(e.p);
                 }
+                if (w->count != 0) {
+                    EXPECT_EQ(w->first, w->events.front().p);
+                }
                 lo = w->hi;
                 after = w->after;
                 last = w->last;
@@ -66,6 +69,44 @@ TEST(PrimeWindowsTest, EveryPrimeOnceInOrderWithAnyThreadCount) {
             PrimeSource::start(static_cast<int64_t>(c.limit - 1), true);
             EXPECT_EQ(after, PrimeSource::next());
         }
+    }
+}
+
+// Every 1024th prime of the run is an event.
+void sampledPrimes(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
+    for (size_t i = 0; i < count; ++i)
+        if ((first + i) % 1024 == 0) out.events.push_back({primes[i], first + i, 0, 0});
+}
+
+// Windows of a segment or more end where the generator's segments do (but
+// the last), and still hold every prime with its index.
+TEST(PrimeWindowsTest, LongWindowsEndOnSegmentEnds) {
+    const uint64_t span = PrimeSource::segmentSpan();
+    const uint64_t start = 1000000000000 - 1000003, limit = start + 3 * span + 12345;
+    const std::vector<uint64_t> expected = plainPrimes(start, limit);
+    for (unsigned threads : {1u, 2u}) {
+        PrimeWindows::Pipeline pipeline;
+        ASSERT_TRUE(pipeline.start(start, limit, threads, sampledPrimes, [](uint64_t) {
+            return PrimeSource::segmentSpan() * 12;  // shrunk near the limit to 1.5 segments
+        }));
+        uint64_t base = 0, windows = 0;
+        bool last = false;
+        while (const PrimeWindows::Window* w = pipeline.take()) {
+            ++windows;
+            last = w->last;
+            if (!last) {
+                EXPECT_EQ(w->hi % span, 0u) << w->lo;
+            }
+            ASSERT_LE(base + w->count, expected.size());
+            if (w->count != 0) {
+                EXPECT_EQ(w->first, expected[base]);
+            }
+            for (const PrimeWindows::Event& e : w->events) EXPECT_EQ(e.p, expected[base + e.local]);
+            base += w->count;
+        }
+        EXPECT_TRUE(last);
+        EXPECT_GE(windows, 2u);
+        EXPECT_EQ(base, expected.size()) << "threads " << threads;
     }
 }
 
