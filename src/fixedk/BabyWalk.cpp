@@ -86,7 +86,10 @@ Walks chosenWalks() {
     Walks walks;
     const WalkPath path = currentPath();
     if (path != WalkPath::Portable) walks.addition = babyWalkAvx512;
-    if (path == WalkPath::Avx512Ifma) walks.multiplication = multiplyWalkAvx512Ifma;
+    if (path == WalkPath::Avx512Ifma) {
+        walks.multiplication = multiplyWalkAvx512Ifma;
+        walks.powers = lanePowersAvx512Ifma;
+    }
     return walks;
 }
 

@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fixedk/LanePowers.h"
+
 namespace FixedK {
 
 inline constexpr uint64_t PresenceWordMask = 8191;  // 2^18 bits in 32-bit words: 32 KiB, within L1
@@ -64,15 +66,20 @@ enum class WalkPath : uint8_t { Best = 0, Portable = 1, Avx512 = 2, Avx512Ifma =
 // The walks the searches use: the best ones the processor runs, unless a test
 // or a benchmark forces a path.  false (and no change) when the processor
 // lacks it.  Avx512 walks the additions in lanes and the multiplications
-// portably; Avx512Ifma walks both in lanes.
+// portably; Avx512Ifma walks both in lanes and takes the plans' powers in
+// lanes too.
 bool useWalkPath(WalkPath path);
 
 // The walks of a run, chosen once when its search is prepared: the
-// multiplication walk for p below IfmaModulusLimit and the one above.
+// multiplication walk for p below IfmaModulusLimit and the one above; and
+// with them the lane powers of the plans, for p below IfmaModulusLimit and
+// above.
 struct Walks {
     BabyWalk addition = babyWalkPortable;
     MultiplyWalk multiplication = multiplyWalkPortable;
     MultiplyWalk wideMultiplication = multiplyWalkPortable;
+    LanePowers powers = lanePowersPortable;
+    LanePowers widePowers = lanePowersPortable;
 };
 Walks chosenWalks();
 

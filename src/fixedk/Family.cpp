@@ -99,6 +99,16 @@ uint64_t Family::kResidue(const Montgomery::Modulus& mod) const {
 }
 
 bool Family::plan(uint64_t p, const Stride& stride, const StepCosts& costs, SearchPlan& out) const {
+    PlanSteps steps;
+    if (!planStart(p, stride, out, steps)) return false;
+    powersOf(out.mod, steps.longChains);
+    if (!planMiddle(stride, costs, out, steps)) return false;
+    powersOf(out.mod, steps.shortChains);
+    planEnd(steps, out);
+    return true;
+}
+
+bool Family::planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSteps& steps) const {
     const Montgomery::Modulus mod(p);
     out.mod = mod;
     uint64_t c = 1, t;
@@ -113,10 +123,9 @@ bool Family::plan(uint64_t p, const Stride& stride, const StepCosts& costs, Sear
         t = plus ? p - 1 : 1;
     }
     if (!residueTest && !parityTestPasses(*this, stride, c, t, p)) return false;
-    uint64_t bM, inverseM;
     if (base == 2) {
-        bM = Montgomery::twice(mod.one, p);
-        inverseM = Montgomery::halve(mod.one, p);
+        steps.bM = Montgomery::twice(mod.one, p);
+        steps.inverseM = Montgomery::halve(mod.one, p);
     } else {
         uint64_t inverse;
         if (inverses != nullptr) {
@@ -127,31 +136,36 @@ bool Family::plan(uint64_t p, const Stride& stride, const StepCosts& costs, Sear
             inverse = mod.inverseFermat(base % p);
             if (inverse == 0) return false;
         }
-        bM = mod.to(base);
-        inverseM = mod.to(inverse);
+        steps.bM = mod.to(base);
+        steps.inverseM = mod.to(inverse);
     }
-    const uint64_t cM = mod.to(c);
-    const uint64_t tM = t == 1 ? mod.one : t == p - 1 ? p - mod.one : mod.to(t);
+    steps.cM = mod.to(c);
+    steps.tM = t == 1 ? mod.one : t == p - 1 ? p - mod.one : mod.to(t);
 
-    // The class of n from the power residues, then of the positions.
-    const uint32_t d = smoothPart(p);
-    const uint64_t h = (p - 1) / d;
+    // The class of n comes from the power residues by h; b^nmin rides along
+    // with those long powers, whose chains leave room.
+    steps.d = smoothPart(p);
+    steps.h = (p - 1) / steps.d;
     const Times timesB = base == 2 ? Times::Double : Times::Product;
-    const Times timesInverse = base == 2 ? Times::Halve : Times::Product;
-    // b^nmin rides along with the long powers, whose chains leave room.
-    uint64_t powers[4];
-    {
-        const uint64_t bases[4] = {bM, cM, bM, tM};
-        const uint64_t exponents[4] = {h, h, static_cast<uint64_t>(nmin), h};
-        const Times times[4] = {timesB, Times::Product, timesB, Times::Product};
-        if (tM == mod.one || tM == p - mod.one) {
-            powersTogether<3>(mod, bases, times, exponents, powers);
-            powers[3] = tM == mod.one || h % 2 == 0 ? mod.one : tM;
-        } else {
-            powersTogether<4>(mod, bases, times, exponents, powers);
-        }
+    const bool plainT = steps.tM == mod.one || steps.tM == p - mod.one;
+    PowerChains& chains = steps.longChains;
+    chains.count = plainT ? 3 : 4;
+    const uint64_t bases[4] = {steps.bM, steps.cM, steps.bM, plainT ? 0 : steps.tM};
+    const uint64_t exponents[4] = {steps.h, steps.h, static_cast<uint64_t>(nmin), plainT ? 0 : steps.h};
+    const Times times[4] = {timesB, Times::Product, timesB, Times::Product};
+    for (int i = 0; i < 4; ++i) {
+        chains.bases[i] = bases[i];
+        chains.exponents[i] = exponents[i];
+        chains.times[i] = times[i];
     }
-    const ExponentClass cls = exponentClass(mod, powers[0], powers[1], powers[3], d);
+    return true;
+}
+
+bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan& out, PlanSteps& steps) const {
+    const Montgomery::Modulus& mod = out.mod;
+    uint64_t* powers = steps.longChains.powers;
+    if (steps.longChains.count == 3) powers[3] = steps.tM == mod.one || steps.h % 2 == 0 ? mod.one : steps.tM;
+    const ExponentClass cls = exponentClass(mod, powers[0], powers[1], powers[3], steps.d);
     if (!cls.solvable) return false;
     const uint32_t a = static_cast<uint32_t>((cls.n0 + cls.e - static_cast<uint64_t>(nmin) % cls.e) % cls.e);
     uint32_t offset, g;
@@ -162,25 +176,37 @@ bool Family::plan(uint64_t p, const Stride& stride, const StepCosts& costs, Sear
     uint32_t multiplier = 1;
     for (uint32_t i = 0; i < g && multiplier <= LargestWalkBase; ++i) multiplier *= base;
     out.walkBase = multiplier <= LargestWalkBase ? multiplier : 0;
-    const uint32_t chains = out.walkBase != 0 ? AdditionChains : MultiplicationChains;
+    const uint32_t chainCount = out.walkBase != 0 ? AdditionChains : MultiplicationChains;
     const double ratio = out.walkBase != 0 ? costs.addition[out.walkBase] : costs.multiplication;
-    out.shape = SearchShape::make(N, offset, g, ratio, chains);
-    const SearchShape& shape = out.shape;
+    out.shape = SearchShape::make(N, offset, g, ratio, chainCount);
     // b^-m is b^-(g*steps) raised to the chain count (8 or 16) by squarings.
-    const uint64_t spacing = uint64_t{g} * (shape.babies / chains);
-    const uint64_t bases[4] = {bM, bM, bM, inverseM};
+    const uint64_t spacing = uint64_t{g} * (out.shape.babies / chainCount);
+    const Times timesB = base == 2 ? Times::Double : Times::Product;
+    const Times timesInverse = base == 2 ? Times::Halve : Times::Product;
+    const uint64_t bases[4] = {steps.bM, steps.bM, steps.bM, steps.inverseM};
     const uint64_t exponents[4] = {offset, g, spacing, spacing};
     const Times times[4] = {timesB, timesB, timesB, timesInverse};
-    uint64_t values[4];
-    powersTogether<4>(mod, bases, times, exponents, values);
-    out.babyStart = mod.mul(mod.mul(cM, powers[2]), values[0]);
+    PowerChains& chains = steps.shortChains;
+    chains.count = 4;
+    for (int i = 0; i < 4; ++i) {
+        chains.bases[i] = bases[i];
+        chains.exponents[i] = exponents[i];
+        chains.times[i] = times[i];
+    }
+    return true;
+}
+
+void Family::planEnd(const PlanSteps& steps, SearchPlan& out) {
+    const Montgomery::Modulus& mod = out.mod;
+    const uint64_t* values = steps.shortChains.powers;
+    out.babyStart = mod.mul(mod.mul(steps.cM, steps.longChains.powers[2]), values[0]);
     out.step = mod.from(values[1]);
     out.chainStep = values[2];
-    out.giantStart = tM;
+    out.giantStart = steps.tM;
     uint64_t giantStep = values[3];
-    for (uint32_t c = 1; c < chains; c *= 2) giantStep = mod.square(giantStep);
+    const uint32_t chainCount = out.walkBase != 0 ? AdditionChains : MultiplicationChains;
+    for (uint32_t c = 1; c < chainCount; c *= 2) giantStep = mod.square(giantStep);
     out.giantStep = giantStep;
-    return true;
 }
 
 bool Family::dividesAtZero(uint64_t p) const {

@@ -11,10 +11,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "fixedk/LanePowers.h"
 #include "fixedk/StepSearch.h"
 #include "fixedk/Stride.h"
 
 namespace FixedK {
+
+// One prime's plan between its stages: after planStart the long chains
+// (b^h, c^h, b^nmin and t^h when t is not +-1), after planMiddle the short
+// ones (b^offset, b^g, b^spacing, b^-spacing).  A batch of primes runs each
+// stage's chains together (PlanBatch.h).
+struct PlanSteps {
+    uint64_t bM = 0, inverseM = 0, cM = 0, tM = 0;
+    uint32_t d = 1;
+    uint64_t h = 0;
+    PowerChains longChains, shortChains;
+};
 
 struct Family {
     uint32_t base = 2;
@@ -45,6 +57,13 @@ struct Family {
     // power-residue class, and the search sized for it by the step costs;
     // false when p is skipped.
     bool plan(uint64_t p, const Stride& stride, const StepCosts& costs, SearchPlan& out) const;
+    // The stages of plan: the filters, the modulus and the long chains
+    // (false when p is skipped); the class and the shape from the long
+    // powers, and the short chains (false when p is skipped); the plan's
+    // values from the short powers.
+    bool planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSteps& steps) const;
+    bool planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan& out, PlanSteps& steps) const;
+    static void planEnd(const PlanSteps& steps, SearchPlan& out);
     // Whether p divides the number of n = 0 (k +- 1, or 1 +- k).
     bool dividesAtZero(uint64_t p) const;
     // The exact number of n, wrapping (tiny mode: only where it fits), made

@@ -16,6 +16,7 @@
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
 #include "files/SieveFile.h"
+#include "fixedk/PlanBatch.h"
 #include "fixedk/RunSearch.h"
 #include "kernel/PrimeSource.h"
 #include "kernel/PrimeWindows.h"
@@ -28,6 +29,7 @@ namespace {
 constexpr int64_t FirstPhaseEnd = 701;
 
 FixedK::RunSearch search;
+FixedK::PlanBatch batch;
 
 
 bool running() {
@@ -165,13 +167,25 @@ void run() {
         PrimeSource::start(params.sievedTo, true);
     }
 
+    if (firstPhase) {
+        for (;;) {
+            const auto p = static_cast<int64_t>(PrimeSource::next());
+            if (!look.pass(p)) return;
+            look.strike(p, [](FixedK::PrimeStrikes& strikes) { return search.apply(strikes); });
+            if (p >= FirstPhaseEnd) {
+                params.sievedTo = FirstPhaseEnd + 1;
+                return;
+            }
+        }
+    }
+    // The plans come a batch at a time; a run that ends at a prime of the
+    // batch leaves the later ones unused.
     for (;;) {
-        const auto p = static_cast<int64_t>(PrimeSource::next());
-        if (!look.pass(p)) return;
-        look.strike(p, [](FixedK::PrimeStrikes& strikes) { return search.apply(strikes); });
-        if (firstPhase && p >= FirstPhaseEnd) {
-            params.sievedTo = FirstPhaseEnd + 1;
-            return;
+        batch.fill([] { return PrimeSource::next(); }, search.family, search.stride, search.costs, search.walks);
+        for (uint32_t i = 0; i < batch.size(); ++i) {
+            const auto p = static_cast<int64_t>(batch.prime(i));
+            if (!look.pass(p)) return;
+            look.strike(p, [i](FixedK::PrimeStrikes& strikes) { return search.applyPlanned(strikes, batch.plan(i)); });
         }
     }
 }

@@ -33,8 +33,14 @@ struct RunSearch {
     template <typename Hit>
     bool find(uint64_t p, Hit hit) {
         SearchPlan plan;
-        if (family.plan(p, stride, costs, plan)) {
-            search(plan, walks, table, hit);
+        return findPlanned(p, family.plan(p, stride, costs, plan) ? &plan : nullptr, hit);
+    }
+    // The same with p's plan made already (PlanBatch), nullptr when p has
+    // none.
+    template <typename Hit>
+    bool findPlanned(uint64_t p, const SearchPlan* plan, Hit hit) {
+        if (plan != nullptr) {
+            search(*plan, walks, table, hit);
             return true;
         }
         // A prime of the base divides no number but that of n = 0.
@@ -51,7 +57,14 @@ struct RunSearch {
 
     // Searches prime p and strikes what it finds; false when p was skipped.
     bool apply(PrimeStrikes& strikes) {
-        if (!find(static_cast<uint64_t>(strikes.p), [&](uint64_t position) { strikes.strike(position); }))
+        SearchPlan plan;
+        const auto p = static_cast<uint64_t>(strikes.p);
+        return applyPlanned(strikes, family.plan(p, stride, costs, plan) ? &plan : nullptr);
+    }
+    // The same with the prime's plan made already, nullptr when it has none.
+    bool applyPlanned(PrimeStrikes& strikes, const SearchPlan* plan) {
+        if (!findPlanned(static_cast<uint64_t>(strikes.p), plan,
+                         [&](uint64_t position) { strikes.strike(position); }))
             return false;
         keepPrimeNumbers(strikes);
         return true;
