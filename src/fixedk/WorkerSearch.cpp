@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "fixedk/PlanBatch.h"
+
 namespace FixedK::WorkerSearch {
 namespace {
 
@@ -40,14 +42,22 @@ void publish(const RunSearch& search) {
 
 void work(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
     RunSearch& search = searchOfThread();
-    for (size_t i = 0; i < count; ++i) {
-        const size_t before = out.positions.size();
-        const uint64_t N = search.family.N;
-        search.find(primes[i], [&out, N](uint64_t position) {
-            if (position < N) out.positions.push_back(position);
-        });
-        if (out.positions.size() != before)
-            out.events.push_back({primes[i], first + i, before, out.positions.size() - before});
+    static thread_local PlanBatch batch;
+    const uint64_t N = search.family.N;
+    size_t next = 0;
+    while (next < count) {
+        const size_t batchFirst = next;
+        batch.fill([&] { return next < count ? primes[next++] : 0; }, search.family, search.stride, search.costs,
+                   search.walks);
+        for (uint32_t j = 0; j < batch.size(); ++j) {
+            const size_t i = batchFirst + j;
+            const size_t before = out.positions.size();
+            search.findPlanned(primes[i], batch.plan(j), [&out, N](uint64_t position) {
+                if (position < N) out.positions.push_back(position);
+            });
+            if (out.positions.size() != before)
+                out.events.push_back({primes[i], first + i, before, out.positions.size() - before});
+        }
     }
 }
 
