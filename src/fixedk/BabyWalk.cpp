@@ -88,6 +88,7 @@ Walks chosenWalks() {
     if (path != WalkPath::Portable) walks.addition = babyWalkAvx512;
     if (path == WalkPath::Avx512Ifma) {
         walks.multiplication = multiplyWalkAvx512Ifma;
+        walks.giants = giantWalkAvx512Ifma;
         walks.powers = lanePowersAvx512Ifma;
     }
     return walks;

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fixedk/GiantWalk.h"
 #include "fixedk/LanePowers.h"
 
 namespace FixedK {
@@ -66,18 +67,19 @@ enum class WalkPath : uint8_t { Best = 0, Portable = 1, Avx512 = 2, Avx512Ifma =
 // The walks the searches use: the best ones the processor runs, unless a test
 // or a benchmark forces a path.  false (and no change) when the processor
 // lacks it.  Avx512 walks the additions in lanes and the multiplications
-// portably; Avx512Ifma walks both in lanes and takes the plans' powers in
-// lanes too.
+// portably; Avx512Ifma walks both and the giant steps in lanes and takes the
+// plans' powers in lanes too.
 bool useWalkPath(WalkPath path);
 
 // The walks of a run, chosen once when its search is prepared: the
-// multiplication walk for p below IfmaModulusLimit and the one above; and
-// with them the lane powers of the plans, for p below IfmaModulusLimit and
-// above.
+// multiplication walk for p below IfmaModulusLimit and the one above, the
+// giant walk; and with them the lane powers of the plans, for p below
+// IfmaModulusLimit and above.
 struct Walks {
     BabyWalk addition = babyWalkPortable;
     MultiplyWalk multiplication = multiplyWalkPortable;
     MultiplyWalk wideMultiplication = multiplyWalkPortable;
+    GiantWalk giants = giantWalkPortable;
     LanePowers powers = lanePowersPortable;
     LanePowers widePowers = lanePowersPortable;
 };

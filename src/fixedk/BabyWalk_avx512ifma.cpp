@@ -1,14 +1,14 @@
-// The multiplication walk on AVX-512 IFMA: sixteen chains in two registers.
-// Shoup's product in 52-bit halves: q = hi52(y*S'') with S'' = floor(S*2^52/p),
-// then lo52(y*S) - lo52(q*p) taken modulo 2^52 is y*S - q*p, below 2p < 2^51,
-// and an unsigned minimum with that less p ends it.  The filter words of both
-// registers come in two gathers, and one test per register gives the hits.
+// The multiplication walk on AVX-512 IFMA: sixteen chains in two registers,
+// each step Shoup's product in 52-bit halves (ShoupLanes.h).  The filter
+// words of both registers come in two gathers, and one test per register
+// gives the hits.
 // GCC 12 takes the intrinsics' undefined start values for uninitialised ones.
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
 #include "fixedk/BabyWalk.h"
+#include "fixedk/ShoupLanes.h"
 
 namespace FixedK {
 namespace {
@@ -26,20 +26,10 @@ size_t multiplyWalkAvx512Ifma(const uint32_t* presence, const uint64_t* starts, 
                               uint64_t step, uint64_t quotient, BabyHit* hits) {
     __m512i low = _mm512_loadu_si512(starts);
     __m512i high = _mm512_loadu_si512(starts + 8);
-    const __m512i modulus = _mm512_set1_epi64(static_cast<long long>(p));
-    const __m512i multiplier = _mm512_set1_epi64(static_cast<long long>(step));
-    const __m512i shoup = _mm512_set1_epi64(static_cast<long long>(quotient >> 12));
-    const __m512i mask52 = _mm512_set1_epi64((1ll << 52) - 1);
+    const ShoupLanes product(p, step, quotient);
     const __m512i wordMask = _mm512_set1_epi64(static_cast<long long>(PresenceWordMask));
     const __m512i bitMask = _mm512_set1_epi64(31);
     const __m512i one = _mm512_set1_epi64(1);
-    const __m512i zero = _mm512_setzero_si512();
-    const auto times = [&](__m512i y) {
-        const __m512i q = _mm512_madd52hi_epu64(zero, y, shoup);
-        const __m512i product = _mm512_madd52lo_epu64(zero, y, multiplier);
-        const __m512i r = _mm512_and_si512(_mm512_sub_epi64(product, _mm512_madd52lo_epu64(zero, q, modulus)), mask52);
-        return _mm512_min_epu64(r, _mm512_sub_epi64(r, modulus));
-    };
     size_t count = 0;
     for (uint32_t s = 0; s < steps; ++s) {
         const __mmask8 foundLow = filterHits(low, presence, wordMask, bitMask, one);
@@ -52,8 +42,8 @@ size_t multiplyWalkAvx512Ifma(const uint32_t* presence, const uint64_t* starts, 
             for (uint32_t c = 0; c < MultiplicationChains; ++c)
                 if ((found >> c) & 1) hits[count++] = {c * steps + s, lanes[c]};
         }
-        low = times(low);
-        high = times(high);
+        low = product.times(low);
+        high = product.times(high);
     }
     return count;
 }

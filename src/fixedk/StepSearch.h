@@ -103,21 +103,8 @@ void search(const SearchPlan& plan, const Walks& walks, GiantTable& table, Hit h
     const Montgomery::Modulus& mod = plan.mod;
     const SearchShape& shape = plan.shape;
     uint64_t* T = table.values();
-    // Giant values: four chains with the step b^-4m.
     const uint32_t giants = shape.giants;
-    T[0] = plan.giantStart;
-    for (uint32_t j = 1; j < 4 && j < giants; ++j) T[j] = mod.mul(T[j - 1], plan.giantStep);
-    if (giants > 4) {
-        const uint64_t step4 = mod.square(mod.square(plan.giantStep));
-        uint32_t j = 4;
-        for (; j + 4 <= giants; j += 4) {
-            T[j] = mod.mul(T[j - 4], step4);
-            T[j + 1] = mod.mul(T[j - 3], step4);
-            T[j + 2] = mod.mul(T[j - 2], step4);
-            T[j + 3] = mod.mul(T[j - 1], step4);
-        }
-        for (; j < giants; ++j) T[j] = mod.mul(T[j - 4], step4);
-    }
+    walks.giants(mod, plan.giantStart, plan.giantStep, giants, T);
     for (uint32_t j = 0; j < giants; ++j) table.insert(T[j]);
 
     // Baby values: the walk's chains over equal parts of the baby range.

@@ -1,6 +1,7 @@
 // Every baby walk the processor runs gives the hits of the portable walk, in
-// the same order, the portable walks give the products they stand for, and
-// whole runs on each path give the oracle's survivors.
+// the same order, the portable walks give the products they stand for, every
+// giant walk gives GMP's giant values, and whole runs on each path give the
+// oracle's survivors.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -94,6 +95,34 @@ TEST(BabyWalkTest, EveryMultiplicationWalkFindsThePortableHits) {
             FixedK::useWalkPath(FixedK::WalkPath::Best);
         }
     }
+}
+
+TEST(BabyWalkTest, EveryGiantWalkGivesTheGmpValues) {
+    std::mt19937_64 random(13);
+    const uint64_t limit = FixedK::IfmaModulusLimit;
+    for (uint64_t p : {uint64_t{7}, uint64_t{1000003}, uint64_t{1000000000039}, limit - 1, limit - 27, limit + 55,
+                       (uint64_t{1} << 63) - 25}) {
+        const mpz_class P(std::to_string(p)), R = mpz_class(1) << 64;
+        // Counts about the lanes' multiples (16 and 32) and a long one.
+        for (uint32_t giants : {1u, 4u, 5u, 31u, 32u, 33u, 40u, 47u, 48u, 49u, 1000u}) {
+            const uint64_t a = random() % p, s = random() % p;
+            const Montgomery::Modulus mod(p);
+            const uint64_t start = mod.to(a), step = mod.to(s);
+            for (FixedK::WalkPath path : runnablePaths()) {
+                ASSERT_TRUE(FixedK::useWalkPath(path));
+                std::vector<uint64_t> values(giants + 1, ~uint64_t{0});  // one more: nothing written there
+                FixedK::chosenWalks().giants(mod, start, step, giants, values.data());
+                mpz_class expected = mpz_class(std::to_string(a)) * R % P;
+                for (uint32_t j = 0; j < giants; ++j) {
+                    ASSERT_EQ(mpz_class(std::to_string(values[j])), expected)
+                        << "p " << p << " j " << j << " of " << giants << " path " << static_cast<int>(path);
+                    expected = expected * mpz_class(std::to_string(s)) % P;
+                }
+                EXPECT_EQ(values[giants], ~uint64_t{0}) << "p " << p << " giants " << giants;
+            }
+        }
+    }
+    FixedK::useWalkPath(FixedK::WalkPath::Best);
 }
 
 TEST(BabyWalkTest, WholeRunsOnEveryPathMatchTheOracle) {

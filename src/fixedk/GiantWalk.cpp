@@ -1,0 +1,22 @@
+// The portable giant walk: four chains, so their products overlap.
+#include "fixedk/GiantWalk.h"
+
+namespace FixedK {
+
+void giantWalkPortable(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants,
+                       uint64_t* T) {
+    T[0] = start;
+    for (uint32_t j = 1; j < 4 && j < giants; ++j) T[j] = mod.mul(T[j - 1], step);
+    if (giants <= 4) return;
+    const uint64_t step4 = mod.square(mod.square(step));
+    uint32_t j = 4;
+    for (; j + 4 <= giants; j += 4) {
+        T[j] = mod.mul(T[j - 4], step4);
+        T[j + 1] = mod.mul(T[j - 3], step4);
+        T[j + 2] = mod.mul(T[j - 2], step4);
+        T[j + 3] = mod.mul(T[j - 1], step4);
+    }
+    for (; j < giants; ++j) T[j] = mod.mul(T[j - 4], step4);
+}
+
+}  // namespace FixedK
