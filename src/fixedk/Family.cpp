@@ -102,6 +102,8 @@ bool Family::plan(uint64_t p, const Stride& stride, const StepCosts& costs, Sear
     PlanSteps steps;
     if (!planStart(p, stride, out, steps)) return false;
     powersOf(out.mod, steps.longChains);
+    planPieces(out.mod, steps);
+    for (uint32_t i = 0; i < steps.pieces.count; ++i) powersOf(out.mod, steps.pieceChains[i]);
     if (!planMiddle(stride, costs, out, steps)) return false;
     powersOf(out.mod, steps.shortChains);
     planEnd(steps, out);
@@ -161,12 +163,32 @@ bool Family::planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSt
     return true;
 }
 
-bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan& out, PlanSteps& steps) const {
-    const Montgomery::Modulus& mod = out.mod;
+void Family::planPieces(const Montgomery::Modulus& mod, PlanSteps& steps) {
     uint64_t* powers = steps.longChains.powers;
     if (steps.longChains.count == 3) powers[3] = steps.tM == mod.one || steps.h % 2 == 0 ? mod.one : steps.tM;
-    const ExponentClass cls = exponentClass(mod, powers[0], powers[1], powers[3], steps.d);
-    if (!cls.solvable) return false;
+    // u = b^h, x = c^h, w = t^h by each piece's cofactor; w = 1 needs no chain.
+    steps.pieces = piecesOf(steps.d);
+    const bool plainW = powers[3] == mod.one;
+    for (uint32_t i = 0; i < steps.pieces.count; ++i) {
+        PowerChains& chains = steps.pieceChains[i];
+        const uint64_t f = steps.pieces.cofactor[i];
+        chains.count = plainW ? 2 : 3;
+        for (int j = 0; j < 3; ++j) {
+            chains.times[j] = Times::Product;
+            chains.bases[j] = powers[j == 2 ? 3 : j];
+            chains.exponents[j] = j == 2 && plainW ? 0 : f;
+        }
+    }
+}
+
+bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan& out, PlanSteps& steps) const {
+    const Montgomery::Modulus& mod = out.mod;
+    ExponentClass cls;
+    for (uint32_t i = 0; i < steps.pieces.count; ++i) {
+        const PowerChains& chains = steps.pieceChains[i];
+        const uint64_t wf = chains.count == 2 ? mod.one : chains.powers[2];
+        if (!joinPiece(mod, chains.powers[0], chains.powers[1], wf, steps.pieces.piece[i], cls)) return false;
+    }
     const uint32_t a = static_cast<uint32_t>((cls.n0 + cls.e - static_cast<uint64_t>(nmin) % cls.e) % cls.e);
     uint32_t offset, g;
     if (!joinClasses(stride.offset, stride.g, a, cls.e, offset, g)) return false;

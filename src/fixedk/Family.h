@@ -18,14 +18,17 @@
 namespace FixedK {
 
 // One prime's plan between its stages: after planStart the long chains
-// (b^h, c^h, b^nmin and t^h when t is not +-1), after planMiddle the short
-// ones (b^offset, b^g, b^spacing, b^-spacing).  A batch of primes runs each
-// stage's chains together (PlanBatch.h).
+// (b^h, c^h, b^nmin and t^h when t is not +-1), after planPieces the chains
+// of the class's pieces (u, x and w by each cofactor), after planMiddle the
+// short ones (b^offset, b^g, b^spacing, b^-spacing).  A batch of primes runs
+// each stage's chains together (PlanBatch.h).
 struct PlanSteps {
     uint64_t bM = 0, inverseM = 0, cM = 0, tM = 0;
     uint32_t d = 1;
     uint64_t h = 0;
     PowerChains longChains, shortChains;
+    ClassPieces pieces;
+    PowerChains pieceChains[6];
 };
 
 struct Family {
@@ -58,10 +61,11 @@ struct Family {
     // false when p is skipped.
     bool plan(uint64_t p, const Stride& stride, const StepCosts& costs, SearchPlan& out) const;
     // The stages of plan: the filters, the modulus and the long chains
-    // (false when p is skipped); the class and the shape from the long
-    // powers, and the short chains (false when p is skipped); the plan's
-    // values from the short powers.
+    // (false when p is skipped); the pieces' chains from the long powers; the
+    // class and the shape from the pieces' powers, and the short chains
+    // (false when p is skipped); the plan's values from the short powers.
     bool planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSteps& steps) const;
+    static void planPieces(const Montgomery::Modulus& mod, PlanSteps& steps);
     bool planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan& out, PlanSteps& steps) const;
     static void planEnd(const PlanSteps& steps, SearchPlan& out);
     // Whether p divides the number of n = 0 (k +- 1, or 1 +- k).

@@ -2,7 +2,7 @@
 // up to four chains per prime (PowerChains); a batch of primes computes them
 // as lanes, one prime per lane, every lane with its own modulus.  The
 // portable routine runs each prime's chains in lockstep (powersTogether); the
-// AVX-512 IFMA one runs eight primes in the lanes of one register with
+// AVX-512 IFMA one runs sixteen primes in the lanes of two registers with
 // 52-bit Montgomery products, for moduli below IfmaModulusLimit.  Both give
 // every power fully reduced, so their results are the same numbers.
 #pragma once
@@ -34,7 +34,7 @@ inline void powersOf(const Montgomery::Modulus& mod, PowerChains& chains) {
     }
 }
 
-inline constexpr uint32_t PowerLanes = 8;
+inline constexpr uint32_t PowerLanes = 16;  // a multiple of 8
 
 // The powers of lanes primes (at most PowerLanes): mods[i] and chains[i] are
 // prime i's, and every prime's chains have the Times of chains[0]; the

@@ -1,5 +1,5 @@
-// The lane powers on AVX-512 IFMA: eight primes in the lanes of a register,
-// each chain of all eight in one register, squared and multiplied bit by bit
+// The lane powers on AVX-512 IFMA: sixteen primes in the lanes of two
+// registers, each chain of all sixteen in its two registers, squared and multiplied bit by bit
 // from the top with the lane's exponent bit choosing by a mask.  The products
 // are Montgomery products with R = 2^52 for p < 2^50: with a*b = hi*2^52 + lo
 // and m = lo*(-p^-1) mod 2^52, lo + lo52(m*p) is 0 or 2^52, so
@@ -48,8 +48,10 @@ inline __m512i halve(__m512i x, const LaneModuli& m) {
     return _mm512_srli_epi64(_mm512_mask_add_epi64(x, odd, x, m.p), 1);
 }
 
+// Every chain of the lanes in Registers registers of eight.
 template <int Chains>
 void powers(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes) {
+    constexpr int Registers = PowerLanes / 8;
     alignas(64) uint64_t p[PowerLanes], negInverse[PowerLanes], one[PowerLanes];
     alignas(64) uint64_t bases[Chains][PowerLanes], exponents[Chains][PowerLanes];
     uint64_t all = 0;
@@ -64,37 +66,43 @@ void powers(const Montgomery::Modulus* const* mods, PowerChains* const* chains, 
             all |= exponents[c][i];
         }
     }
-    LaneModuli m;
-    m.p = _mm512_load_si512(p);
-    m.negInverse = _mm512_load_si512(negInverse);
-    m.one = _mm512_set1_epi64(1);
-    m.zero = _mm512_setzero_si512();
-    __m512i unit = _mm512_load_si512(one);
-    __m512i x[Chains], acc[Chains], e[Chains];
-    for (int c = 0; c < Chains; ++c) x[c] = _mm512_load_si512(bases[c]);
-    for (int s = 0; s < FormShift; ++s) {
-        unit = halve(unit, m);
-        for (int c = 0; c < Chains; ++c) x[c] = halve(x[c], m);
-    }
-    for (int c = 0; c < Chains; ++c) {
-        acc[c] = unit;
-        e[c] = _mm512_load_si512(exponents[c]);
+    LaneModuli m[Registers];
+    __m512i x[Chains][Registers], acc[Chains][Registers], e[Chains][Registers];
+    for (int r = 0; r < Registers; ++r) {
+        m[r].p = _mm512_load_si512(p + 8 * r);
+        m[r].negInverse = _mm512_load_si512(negInverse + 8 * r);
+        m[r].one = _mm512_set1_epi64(1);
+        m[r].zero = _mm512_setzero_si512();
+        __m512i unit = _mm512_load_si512(one + 8 * r);
+        for (int c = 0; c < Chains; ++c) x[c][r] = _mm512_load_si512(bases[c] + 8 * r);
+        for (int s = 0; s < FormShift; ++s) {
+            unit = halve(unit, m[r]);
+            for (int c = 0; c < Chains; ++c) x[c][r] = halve(x[c][r], m[r]);
+        }
+        for (int c = 0; c < Chains; ++c) {
+            acc[c][r] = unit;
+            e[c][r] = _mm512_load_si512(exponents[c] + 8 * r);
+        }
     }
     Times times[Chains];
     for (int c = 0; c < Chains; ++c) times[c] = chains[0]->times[c];
     for (int bit = Montgomery::bitLength(all) - 1; bit >= 0; --bit) {
         const __m512i mask = _mm512_set1_epi64(static_cast<long long>(uint64_t{1} << bit));
         for (int c = 0; c < Chains; ++c) {
-            const __m512i square = product(acc[c], acc[c], m);
-            const __m512i next = times[c] == Times::Double  ? twice(square, m)
-                                 : times[c] == Times::Halve ? halve(square, m)
-                                                            : product(square, x[c], m);
-            acc[c] = _mm512_mask_mov_epi64(square, _mm512_test_epi64_mask(e[c], mask), next);
+            for (int r = 0; r < Registers; ++r) {
+                const __m512i square = product(acc[c][r], acc[c][r], m[r]);
+                const __m512i next = times[c] == Times::Double  ? twice(square, m[r])
+                                     : times[c] == Times::Halve ? halve(square, m[r])
+                                                                : product(square, x[c][r], m[r]);
+                acc[c][r] = _mm512_mask_mov_epi64(square, _mm512_test_epi64_mask(e[c][r], mask), next);
+            }
         }
     }
     for (int c = 0; c < Chains; ++c) {
-        for (int s = 0; s < FormShift; ++s) acc[c] = twice(acc[c], m);
-        _mm512_store_si512(bases[c], acc[c]);
+        for (int r = 0; r < Registers; ++r) {
+            for (int s = 0; s < FormShift; ++s) acc[c][r] = twice(acc[c][r], m[r]);
+            _mm512_store_si512(bases[c] + 8 * r, acc[c][r]);
+        }
     }
     for (uint32_t i = 0; i < lanes; ++i)
         for (int c = 0; c < Chains; ++c) chains[i]->powers[c] = bases[c][i];

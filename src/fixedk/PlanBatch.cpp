@@ -31,6 +31,7 @@ void lanePowers(const Walks& walks, SearchPlan* plans, const bool* planned, cons
 void PlanBatch::finish(const Family& family, const Stride& stride, const StepCosts& costs, const Walks& walks) {
     lanePowers(walks, plans_, planned_, passing_, passed_,
                [this](uint32_t i) -> PowerChains& { return steps_[i].longChains; });
+    pieces(walks);
     for (uint32_t k = 0; k < passed_; ++k) {
         const uint32_t i = passing_[k];
         planned_[i] = family.planMiddle(stride, costs, plans_[i], steps_[i]);
@@ -41,6 +42,30 @@ void PlanBatch::finish(const Family& family, const Stride& stride, const StepCos
         const uint32_t i = passing_[k];
         if (planned_[i]) Family::planEnd(steps_[i], plans_[i]);
     }
+}
+
+void PlanBatch::pieces(const Walks& walks) {
+    // Every piece of every prime is a lane, PowerLanes at a time.
+    const Montgomery::Modulus* mods[PowerLanes];
+    PowerChains* chains[PowerLanes];
+    uint32_t lanes = 0;
+    bool narrow = true;
+    const auto run = [&] {
+        (narrow ? walks.powers : walks.widePowers)(mods, chains, lanes);
+        lanes = 0;
+        narrow = true;
+    };
+    for (uint32_t k = 0; k < passed_; ++k) {
+        const uint32_t i = passing_[k];
+        Family::planPieces(plans_[i].mod, steps_[i]);
+        for (uint32_t j = 0; j < steps_[i].pieces.count; ++j) {
+            mods[lanes] = &plans_[i].mod;
+            chains[lanes] = &steps_[i].pieceChains[j];
+            narrow = narrow && plans_[i].mod.p < IfmaModulusLimit;
+            if (++lanes == PowerLanes) run();
+        }
+    }
+    if (lanes != 0) run();
 }
 
 }  // namespace FixedK

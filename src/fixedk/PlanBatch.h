@@ -1,8 +1,9 @@
 // The plans of a stretch of consecutive primes, made together: the primes
 // that pass the cheap filters (the first stage of a plan) make up the lanes
-// of the lane powers, so their long powers (by (p - 1)/d and nmin) and then
-// their short ones (the search's starting values) are computed side by side
-// instead of as one chain of dependent products after another.  Each prime
+// of the lane powers, so their long powers (by (p - 1)/d and nmin), then the
+// powers of the pieces of their class (one lane per piece of each prime) and
+// then their short ones (the search's starting values) are computed side by
+// side instead of as one chain of dependent products after another.  Each prime
 // gets the plan Family::plan would give it, so the searches that follow find
 // the same positions.
 #pragma once
@@ -48,6 +49,8 @@ public:
 private:
     // The stages after the filters, for the primes that pass them.
     void finish(const Family& family, const Stride& stride, const StepCosts& costs, const Walks& walks);
+    // The pieces' chains of the primes that pass, and their powers.
+    void pieces(const Walks& walks);
 
     uint32_t count_ = 0;
     uint32_t passed_ = 0;

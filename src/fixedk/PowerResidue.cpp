@@ -14,7 +14,6 @@ namespace FixedK {
 namespace {
 
 constexpr uint32_t PieceCount = 6;
-constexpr uint32_t PiecePrimes[PieceCount] = {2, 3, 5, 7, 11, 13};
 
 // x^-1 mod m for x coprime to m (m small), by the extended Euclid algorithm.
 uint32_t inverseModSmall(uint32_t x, uint32_t m) {
@@ -44,13 +43,49 @@ uint32_t smoothPart(uint64_t p) {
     return d;
 }
 
+ClassPieces piecesOf(uint32_t d) {
+    // Constant divisors, as in smoothPart: d holds 2^4, 3^2 and the others
+    // once at most.
+    const uint32_t pieces[PieceCount] = {uint32_t{1} << std::min(__builtin_ctz(d), 4),
+                                         d % 9 == 0 ? 9u : d % 3 == 0 ? 3u : 1u,
+                                         d % 5 == 0 ? 5u : 1u,
+                                         d % 7 == 0 ? 7u : 1u,
+                                         d % 11 == 0 ? 11u : 1u,
+                                         d % 13 == 0 ? 13u : 1u};
+    ClassPieces out;
+    for (uint32_t i = 0; i < PieceCount; ++i) {
+        if (pieces[i] == 1) continue;
+        out.piece[out.count] = pieces[i];
+        out.cofactor[out.count] = d / pieces[i];
+        ++out.count;
+    }
+    return out;
+}
+
+bool joinPiece(const Montgomery::Modulus& mod, uint64_t uq, uint64_t xq, uint64_t wq, uint32_t piece,
+               ExponentClass& out) {
+    uint64_t y = xq;
+    uint32_t order = 0, found = piece;
+    do {
+        if (y == wq && found == piece) found = order;
+        y = mod.mul(y, uq);
+        ++order;
+    } while (y != xq && order < piece);
+    if (y != xq) return true;  // not a group of order dividing piece: no condition
+    if (found == piece) return false;
+    // n = out.n0 (mod out.e) and n = found (mod order), coprime moduli.
+    const uint32_t k = static_cast<uint32_t>(
+        (uint64_t{(found + order - out.n0 % order) % order} * inverseModSmall(out.e, order)) % order);
+    out.n0 += k * out.e;
+    out.e *= order;
+    return true;
+}
+
 ExponentClass exponentClass(const Montgomery::Modulus& mod, uint64_t u, uint64_t x, uint64_t w, uint32_t d) {
     ExponentClass out;
-    for (uint32_t i = 0; i < PieceCount; ++i) {
-        uint32_t piece = 1;
-        while (d % (piece * PiecePrimes[i]) == 0) piece *= PiecePrimes[i];
-        if (piece == 1) continue;
-        const uint32_t f = d / piece;
+    const ClassPieces pieces = piecesOf(d);
+    for (uint32_t i = 0; i < pieces.count; ++i) {
+        const uint64_t f = pieces.cofactor[i];
         const uint64_t bases[3] = {u, x, w}, exponents[3] = {f, f, f};
         const Times times[3] = {Times::Product, Times::Product, Times::Product};
         uint64_t powers[3];
@@ -60,24 +95,10 @@ ExponentClass exponentClass(const Montgomery::Modulus& mod, uint64_t u, uint64_t
         } else {
             powersTogether<3>(mod, bases, times, exponents, powers);
         }
-        const uint64_t uq = powers[0], xq = powers[1], wq = powers[2];
-        uint64_t y = xq;
-        uint32_t order = 0, found = piece;
-        do {
-            if (y == wq && found == piece) found = order;
-            y = mod.mul(y, uq);
-            ++order;
-        } while (y != xq && order < piece);
-        if (y != xq) continue;  // not a group of order dividing piece: no condition
-        if (found == piece) {
+        if (!joinPiece(mod, powers[0], powers[1], powers[2], pieces.piece[i], out)) {
             out.solvable = false;
             return out;
         }
-        // n = out.n0 (mod out.e) and n = found (mod order), coprime moduli.
-        const uint32_t k = static_cast<uint32_t>(
-            (uint64_t{(found + order - out.n0 % order) % order} * inverseModSmall(out.e, order)) % order);
-        out.n0 += k * out.e;
-        out.e *= order;
     }
     return out;
 }

@@ -45,15 +45,32 @@ inline void powersTogether(const Montgomery::Modulus& mod, const uint64_t* bases
 }
 
 
-// d for p: the greatest divisor of p - 1 that divides 5040*11*13 (d >= 2 for
-// odd p).
-uint32_t smoothPart(uint64_t p);
-
 struct ExponentClass {
     bool solvable = true;
     uint32_t n0 = 0;  // every solution n has n = n0 (mod e)
     uint32_t e = 1;
 };
+
+// d for p: the greatest divisor of p - 1 that divides 5040*11*13 (d >= 2 for
+// odd p).
+uint32_t smoothPart(uint64_t p);
+
+
+// The prime powers q^k of d (q from 2, 3, 5, 7, 11, 13 in that order) and
+// their cofactors d/q^k.
+struct ClassPieces {
+    uint32_t count = 0;
+    uint32_t piece[6] = {};
+    uint32_t cofactor[6] = {};
+};
+ClassPieces piecesOf(uint32_t d);  // d from smoothPart
+
+// Joins one piece's condition to `out`, from the powers by its cofactor f of
+// u, x and w (uf, xf, wf): false when no n solves it.  The pieces of d in
+// their order, joined one after another into ExponentClass{}, give
+// exponentClass.
+bool joinPiece(const Montgomery::Modulus& mod, uint64_t uf, uint64_t xf, uint64_t wf, uint32_t piece,
+               ExponentClass& out);
 
 // The class of n from u = b^h, x = c^h and w = t^h (Montgomery form, u and x
 // invertible) for the d of smoothPart.  Exact for any odd modulus: a piece
