@@ -1,7 +1,9 @@
 // Per prime the plan costs two exact powers by (p - 1)/d for the class of the
-// exponent and four short ones for the search (b^(nmin + offset), b^g, the
-// chains' spacing and b^-m), each group in lockstep; everything else is set
-// once.
+// exponent, the powers of its pieces and four short ones for the search
+// (b^(nmin + offset), b^g, the chains' spacing and b^-m), each group in
+// lockstep; everything else is set once.  The stages between the groups let a
+// batch of primes compute each group for all of them at once (PlanBatch.h);
+// plan itself runs them one prime at a time.
 #include "fixedk/Family.h"
 
 #include "core/SieveParams.h"
