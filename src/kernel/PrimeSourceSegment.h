@@ -13,7 +13,7 @@
 //   to stay in the second-level cache and each stored with a part's worth of
 //   spare bytes so that a part of the segment is one straight run of each,
 //   are ANDed together;
-// - primes below 16,384 strike in whole wheel turns of eight, with the bytes
+// - primes below 32,768 strike in whole wheel turns of eight, with the bytes
 //   and masks of their class unrolled and one list per class so that the
 //   loop never dispatches on the class, one 32 KiB part of the segment at a
 //   time (so that the strikes stay in the first-level cache);
@@ -54,7 +54,11 @@ constexpr uint32_t Parts = Bytes / PartBytes;
 static_assert(Window::End >= 8 * ChunkBytes, "a chunk's values fit the list");
 
 constexpr uint32_t FirstSievingPrime = 173;  // the patterns cover 7 to 167
-constexpr uint32_t PartLimit = 1u << 14;     // below it: whole turns, part by part
+// below it: whole turns, part by part (as far as a part: a turn of the
+// largest reaches the next part at most; 0.92x the time of 16,384 from 10^12,
+// the strikes of the primes between in the first-level cache instead of the
+// second)
+constexpr uint32_t PartLimit = 1u << 15;
 constexpr uint32_t StreamLimit = Bytes / 2;   // below it: whole turns over the segment
 // Whole turns reach past the segment's end by less than p: the spare bytes
 // after it take those strikes for the next segment; a strike that belongs
@@ -152,6 +156,10 @@ namespace {
 
 using Wheel::Residues;
 
+// The strike loops and the presieve stay functions of their own (the
+// compiler keeps them out of one another's registers): 0.96x the time of
+// the whole refill inlined into one function, from 10^12.
+
 // out = a AND b AND c AND d, or out AND= that: a loop the compiler turns
 // into whole vector registers.
 inline void andRuns(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b,
@@ -164,7 +172,7 @@ inline void andRuns(uint8_t* __restrict out, const uint8_t* __restrict a, const 
 
 // Part `part` of the segment = the AND of the patterns, each from its phase,
 // four at a time.
-inline void presieve(uint32_t part) {
+[[gnu::noinline]] void presieve(uint32_t part) {
     const uint8_t* runs[PatternCount];
     const uint64_t first = state->index * Bytes + part * PartBytes;
     for (int i = 0; i < PatternCount; ++i) {
@@ -187,7 +195,7 @@ inline void presieve(uint32_t part) {
 // the start of a turn and the loop needs no test per strike.  Only a prime
 // just put to work starts within a turn.
 template <uint32_t C>
-inline void strikeClass(uint8_t* seg, std::vector<SmallPrime>& list, const int32_t end) {
+[[gnu::noinline]] void strikeClass(uint8_t* seg, std::vector<SmallPrime>& list, const int32_t end) {
     constexpr uint8_t m0 = Wheel::maskOf(C, 0), m1 = Wheel::maskOf(C, 1), m2 = Wheel::maskOf(C, 2),
                       m3 = Wheel::maskOf(C, 3), m4 = Wheel::maskOf(C, 4), m5 = Wheel::maskOf(C, 5),
                       m6 = Wheel::maskOf(C, 6), m7 = Wheel::maskOf(C, 7);
@@ -226,7 +234,7 @@ inline void strikeClass(uint8_t* seg, std::vector<SmallPrime>& list, const int32
 
 // The primes of this segment's bucket strike until they leave it and go to
 // the bucket of the segment of their next multiple.
-inline void strikeBuckets(uint8_t* seg) {
+[[gnu::noinline]] void strikeBuckets(uint8_t* seg) {
     Buckets<Ring>& buckets = state->buckets;
     const uint64_t index = state->index;
     BucketBlock* chain = buckets.take(index);
@@ -248,7 +256,7 @@ inline void strikeBuckets(uint8_t* seg) {
 
 // Streams of class C, each striking up to Hits times in this segment.
 template <uint32_t C, uint32_t Hits>
-inline void strikeStreams(uint8_t* seg, std::vector<StreamPrime>& list) {
+[[gnu::noinline]] void strikeStreams(uint8_t* seg, std::vector<StreamPrime>& list) {
     for (StreamPrime& prime : list) {
         const uint32_t p = prime.p;
         for (uint32_t k = 0; k < 8; ++k) {

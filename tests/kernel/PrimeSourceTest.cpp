@@ -265,6 +265,23 @@ TEST_P(PrimeSourceTest, CrossesPartAndBucketBoundaries) {
     EXPECT_EQ(take(static_cast<int64_t>(lo), false, hi), plainSieve(lo, hi));
 }
 
+// Where one strike loop hands over to the next: the last prime below each
+// limit and the first at or above it, from just below its square (its first
+// strike) over a segment's length (so across a segment boundary and every
+// part boundary).
+TEST_P(PrimeSourceTest, EachStrikeLoopTakesOverAtItsLimit) {
+    namespace S = PrimeSource::Segment;
+    const std::vector<uint64_t>& primes = divisorPrimes();
+    for (uint64_t limit : {uint64_t{S::FirstSievingPrime}, uint64_t{S::PartLimit}, uint64_t{S::StreamLimit},
+                           uint64_t{S::Bytes}, uint64_t{S::SmallLimit}}) {
+        const auto above = std::lower_bound(primes.begin(), primes.end(), limit);
+        for (uint64_t p : {above[-1], above[0]}) {
+            const uint64_t lo = p * p - 1000, hi = lo + S::Span;
+            EXPECT_EQ(take(static_cast<int64_t>(lo), false, hi), plainSieve(lo, hi)) << p;
+        }
+    }
+}
+
 TEST_P(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
     for (uint64_t lo : {uint64_t{10000000000}, uint64_t{12074273689} - 1000000, uint64_t{240000000000000}}) {
         uint64_t hi = lo + 1000000;
