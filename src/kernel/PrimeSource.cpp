@@ -251,7 +251,7 @@ void init() {
     owned = std::make_unique<State>();
     owned->helper = std::make_unique<State>();
     for (State* generator : {owned.get(), owned->helper.get()})
-        generator->segment.assign(Nowhere + 1 + ChunkBytes, 0);
+        generator->segment.assign(Nowhere + Sinks + ChunkBytes, 0);
     state = owned.get();
     useSteps(bestSteps());
 }

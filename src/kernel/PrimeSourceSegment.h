@@ -62,10 +62,11 @@ constexpr uint32_t PartLimit = 1u << 15;
 constexpr uint32_t StreamLimit = Bytes / 2;   // below it: whole turns over the segment
 // Whole turns reach past the segment's end by less than p: the spare bytes
 // after it take those strikes for the next segment; a strike that belongs
-// nowhere goes to the byte after them.
+// nowhere goes to one of the Sinks bytes after them.
 constexpr uint32_t Spare = StreamLimit;
 constexpr uint32_t CarryParts = Spare / PartBytes;
 constexpr uint32_t Nowhere = Bytes + Spare;
+constexpr uint32_t Sinks = 16;
 static_assert(PartLimit <= PartBytes && CarryParts < Bytes / PartBytes, "turns reach the next part only");
 constexpr uint32_t SmallLimit = 2 * Bytes;    // below it: eight streams of p bytes
 // Sieving primes stay below SieveCap (335,544,320: about 17.9 million of
@@ -121,7 +122,7 @@ inline std::vector<uint32_t> basePrimes;
 // One generator: every thread that calls init, start or next has its own,
 // made by its first init and freed when the thread ends.
 struct State {
-    std::vector<uint8_t> segment;  // Bytes, the spare bytes, Nowhere and a chunk's slack
+    std::vector<uint8_t> segment;  // Bytes, the spare bytes, the sinks and a chunk's slack
     std::vector<SmallPrime> partPrimes[8];
     std::vector<SmallPrime> small[8];
     std::vector<StreamPrime> onceStreams[8];   // p from Bytes
@@ -188,44 +189,57 @@ inline void andRuns(uint8_t* __restrict out, const uint8_t* __restrict a, const 
     }
 }
 
+// The bytes of the eight strikes of a wheel turn of a prime of class C from
+// the turn's first byte.
+template <uint32_t C>
+inline int32_t turnOffset(int32_t q, uint32_t k) {
+    return q * static_cast<int32_t>(Residues[k] - 1) + static_cast<int32_t>(Wheel::carryOf(C, k));
+}
+
+// A prime of class C just put to work starts within a turn: strikes the rest
+// of it when it begins before end and returns true, its position then at the
+// next turn; otherwise moves it past end and returns false.
+template <uint32_t C>
+[[gnu::noinline]] bool finishTurn(uint8_t* seg, SmallPrime& prime, const int32_t end) {
+    const int32_t q = static_cast<int32_t>(prime.q);
+    const int32_t b = prime.pos - turnOffset<C>(q, prime.k);  // the turn's first byte
+    if (b >= end) {
+        prime.pos -= end;
+        return false;
+    }
+    for (uint32_t k = prime.k; k < 8; ++k) seg[b + turnOffset<C>(q, k)] &= Wheel::maskOf(C, k);
+    prime.pos = b + 30 * q + static_cast<int32_t>(Residues[C]);
+    prime.k = 0;
+    return true;
+}
+
 // The primes of class C in whole wheel turns: each turn strikes eight bytes
 // at fixed distances from its first.  A turn that begins in the segment (or
 // part) is struck whole: its last strikes land in the next part, or in the
 // spare bytes that the next segment takes over, so a prime always resumes at
 // the start of a turn and the loop needs no test per strike.  Only a prime
-// just put to work starts within a turn.
+// just put to work starts within a turn (kept out of the loop, so that the
+// distances stay in registers).
 template <uint32_t C>
 [[gnu::noinline]] void strikeClass(uint8_t* seg, std::vector<SmallPrime>& list, const int32_t end) {
-    constexpr uint8_t m0 = Wheel::maskOf(C, 0), m1 = Wheel::maskOf(C, 1), m2 = Wheel::maskOf(C, 2),
-                      m3 = Wheel::maskOf(C, 3), m4 = Wheel::maskOf(C, 4), m5 = Wheel::maskOf(C, 5),
-                      m6 = Wheel::maskOf(C, 6), m7 = Wheel::maskOf(C, 7);
-    static constexpr uint8_t masks[8] = {m0, m1, m2, m3, m4, m5, m6, m7};
     for (SmallPrime& prime : list) {
+        if (prime.k != 0) [[unlikely]]
+            if (!finishTurn<C>(seg, prime, end)) continue;
         const int32_t q = static_cast<int32_t>(prime.q);
         const int32_t p = 30 * q + static_cast<int32_t>(Residues[C]);
-        int32_t o[8];
-        for (uint32_t k = 0; k < 8; ++k)
-            o[k] = q * static_cast<int32_t>(Residues[k] - 1) + static_cast<int32_t>(Wheel::carryOf(C, k));
+        const int32_t o1 = turnOffset<C>(q, 1), o2 = turnOffset<C>(q, 2), o3 = turnOffset<C>(q, 3),
+                      o4 = turnOffset<C>(q, 4), o5 = turnOffset<C>(q, 5), o6 = turnOffset<C>(q, 6),
+                      o7 = turnOffset<C>(q, 7);
         int32_t b = prime.pos;  // the turn's first byte
-        if (prime.k != 0) [[unlikely]] {
-            b -= o[prime.k];
-            if (b >= end) {
-                prime.pos -= end;
-                continue;
-            }
-            for (uint32_t k = prime.k; k < 8; ++k) seg[b + o[k]] &= masks[k];
-            b += p;
-            prime.k = 0;
-        }
         while (b < end) {
-            seg[b] &= m0;
-            seg[b + o[1]] &= m1;
-            seg[b + o[2]] &= m2;
-            seg[b + o[3]] &= m3;
-            seg[b + o[4]] &= m4;
-            seg[b + o[5]] &= m5;
-            seg[b + o[6]] &= m6;
-            seg[b + o[7]] &= m7;
+            seg[b] &= Wheel::maskOf(C, 0);
+            seg[b + o1] &= Wheel::maskOf(C, 1);
+            seg[b + o2] &= Wheel::maskOf(C, 2);
+            seg[b + o3] &= Wheel::maskOf(C, 3);
+            seg[b + o4] &= Wheel::maskOf(C, 4);
+            seg[b + o5] &= Wheel::maskOf(C, 5);
+            seg[b + o6] &= Wheel::maskOf(C, 6);
+            seg[b + o7] &= Wheel::maskOf(C, 7);
             b += p;
         }
         prime.pos = b - end;
@@ -254,17 +268,26 @@ template <uint32_t C>
     buckets.release(chain);
 }
 
-// Streams of class C, each striking up to Hits times in this segment.
+// Streams of class C, each striking up to Hits times in this segment.  The
+// choices are masks, not conditions (which the compiler would make branches
+// that miss), and each strike of the eight streams that falls outside has a
+// sink byte of its own, so that no strike waits for the one before.
 template <uint32_t C, uint32_t Hits>
 [[gnu::noinline]] void strikeStreams(uint8_t* seg, std::vector<StreamPrime>& list) {
+    static_assert(8 * Hits <= Sinks);
+    static constexpr uint8_t masks[8] = {Wheel::maskOf(C, 0), Wheel::maskOf(C, 1), Wheel::maskOf(C, 2),
+                                         Wheel::maskOf(C, 3), Wheel::maskOf(C, 4), Wheel::maskOf(C, 5),
+                                         Wheel::maskOf(C, 6), Wheel::maskOf(C, 7)};
     for (StreamPrime& prime : list) {
         const uint32_t p = prime.p;
+#pragma GCC unroll 8
         for (uint32_t k = 0; k < 8; ++k) {
             uint32_t at = prime.at[k];
+#pragma GCC unroll 2
             for (uint32_t h = 0; h < Hits; ++h) {
-                const bool inside = at < Bytes;
-                seg[inside ? at : Nowhere] &= Wheel::maskOf(C, k);
-                at += inside ? p : 0;
+                const uint32_t inside = static_cast<uint32_t>(static_cast<int32_t>(at - Bytes) >> 31);
+                seg[(at & inside) | ((Nowhere + k * Hits + h) & ~inside)] &= masks[k];
+                at += p & inside;
             }
             prime.at[k] = at - Bytes;
         }
