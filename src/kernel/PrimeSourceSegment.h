@@ -161,19 +161,12 @@ using Wheel::Residues;
 // compiler keeps them out of one another's registers): 0.96x the time of
 // the whole refill inlined into one function, from 10^12.
 
-// out = a AND b AND c AND d, or out AND= that: a loop the compiler turns
-// into whole vector registers.
-inline void andRuns(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b,
-                    const uint8_t* __restrict c, const uint8_t* __restrict d, bool first) {
-    if (first)
-        for (uint32_t i = 0; i < PartBytes; ++i) out[i] = a[i] & b[i] & c[i] & d[i];
-    else
-        for (uint32_t i = 0; i < PartBytes; ++i) out[i] &= a[i] & b[i] & c[i] & d[i];
-}
-
 // Part `part` of the segment = the AND of the patterns, each from its phase,
-// four at a time.
+// (and, in the first parts, of the strikes the last segment's whole turns
+// left past its end) in one pass of whole vectors: the part is written once
+// instead of read and written again per group of patterns.
 [[gnu::noinline]] void presieve(uint32_t part) {
+    using Vector = uint8_t __attribute__((vector_size(64)));
     const uint8_t* runs[PatternCount];
     const uint64_t first = state->index * Bytes + part * PartBytes;
     for (int i = 0; i < PatternCount; ++i) {
@@ -181,19 +174,29 @@ inline void andRuns(uint8_t* __restrict out, const uint8_t* __restrict a, const 
         runs[i] = pattern.bytes.data() + first % pattern.period;
     }
     uint8_t* out = state->segment.data() + part * PartBytes;
-    for (int i = 0; i < PatternCount; i += 4) andRuns(out, runs[i], runs[i + 1], runs[i + 2], runs[i + 3], i == 0);
-    // The strikes the last segment's whole turns left past its end.
-    if (part < CarryParts) {
-        const uint8_t* carried = state->segment.data() + Bytes + part * PartBytes;
-        for (uint32_t i = 0; i < PartBytes; ++i) out[i] &= carried[i];
+    const uint8_t* carried = state->segment.data() + Bytes + part * PartBytes;
+    const bool carries = part < CarryParts;
+    for (uint32_t i = 0; i < PartBytes; i += sizeof(Vector)) {
+        Vector all, run;
+        std::memcpy(&all, runs[0] + i, sizeof all);
+#pragma GCC unroll 16
+        for (int r = 1; r < PatternCount; ++r) {
+            std::memcpy(&run, runs[r] + i, sizeof run);
+            all &= run;
+        }
+        if (carries) {
+            std::memcpy(&run, carried + i, sizeof run);
+            all &= run;
+        }
+        std::memcpy(out + i, &all, sizeof all);
     }
 }
 
 // The bytes of the eight strikes of a wheel turn of a prime of class C from
 // the turn's first byte.
-template <uint32_t C>
-inline int32_t turnOffset(int32_t q, uint32_t k) {
-    return q * static_cast<int32_t>(Residues[k] - 1) + static_cast<int32_t>(Wheel::carryOf(C, k));
+template <uint32_t C, typename Int>
+inline Int turnOffset(Int q, uint32_t k) {
+    return q * static_cast<Int>(Residues[k] - 1) + static_cast<Int>(Wheel::carryOf(C, k));
 }
 
 // A prime of class C just put to work starts within a turn: strikes the rest
@@ -225,12 +228,13 @@ template <uint32_t C>
     for (SmallPrime& prime : list) {
         if (prime.k != 0) [[unlikely]]
             if (!finishTurn<C>(seg, prime, end)) continue;
-        const int32_t q = static_cast<int32_t>(prime.q);
-        const int32_t p = 30 * q + static_cast<int32_t>(Residues[C]);
-        const int32_t o1 = turnOffset<C>(q, 1), o2 = turnOffset<C>(q, 2), o3 = turnOffset<C>(q, 3),
-                      o4 = turnOffset<C>(q, 4), o5 = turnOffset<C>(q, 5), o6 = turnOffset<C>(q, 6),
-                      o7 = turnOffset<C>(q, 7);
-        int32_t b = prime.pos;  // the turn's first byte
+        // Pointer-wide distances: no widening per prime.
+        const intptr_t q = prime.q;
+        const intptr_t p = 30 * q + Residues[C];
+        const intptr_t o1 = turnOffset<C>(q, 1), o2 = turnOffset<C>(q, 2), o3 = turnOffset<C>(q, 3),
+                       o4 = turnOffset<C>(q, 4), o5 = turnOffset<C>(q, 5), o6 = turnOffset<C>(q, 6),
+                       o7 = turnOffset<C>(q, 7);
+        intptr_t b = prime.pos;  // the turn's first byte
         while (b < end) {
             seg[b] &= Wheel::maskOf(C, 0);
             seg[b + o1] &= Wheel::maskOf(C, 1);
@@ -242,7 +246,7 @@ template <uint32_t C>
             seg[b + o7] &= Wheel::maskOf(C, 7);
             b += p;
         }
-        prime.pos = b - end;
+        prime.pos = static_cast<int32_t>(b - end);
     }
 }
 
