@@ -157,7 +157,7 @@ namespace {
 
 using Wheel::Residues;
 
-// The strike loops and the presieve stay functions of their own (the
+// The strike loops and the presieve below stay functions of their own (the
 // compiler keeps them out of one another's registers): 0.96x the time of
 // the whole refill inlined into one function, from 10^12.
 
@@ -174,8 +174,8 @@ using Wheel::Residues;
         runs[i] = pattern.bytes.data() + first % pattern.period;
     }
     uint8_t* out = state->segment.data() + part * PartBytes;
-    const uint8_t* carried = state->segment.data() + Bytes + part * PartBytes;
     const bool carries = part < CarryParts;
+    const uint8_t* carried = carries ? state->segment.data() + Bytes + part * PartBytes : nullptr;
     for (uint32_t i = 0; i < PartBytes; i += sizeof(Vector)) {
         Vector all, run;
         std::memcpy(&all, runs[0] + i, sizeof all);
