@@ -33,7 +33,7 @@ struct RunSearch {
     template <typename Hit>
     bool find(uint64_t p, Hit hit) {
         SearchPlan plan;
-        return findPlanned(p, family.plan(p, stride, costs, plan) ? &plan : nullptr, hit);
+        return findPlanned(p, planOf(p, plan), hit);
     }
     // The same with p's plan made already (PlanBatch), nullptr when p has
     // none.
@@ -58,8 +58,7 @@ struct RunSearch {
     // Searches prime p and strikes what it finds; false when p was skipped.
     bool apply(PrimeStrikes& strikes) {
         SearchPlan plan;
-        const auto p = static_cast<uint64_t>(strikes.p);
-        return applyPlanned(strikes, family.plan(p, stride, costs, plan) ? &plan : nullptr);
+        return applyPlanned(strikes, planOf(static_cast<uint64_t>(strikes.p), plan));
     }
     // The same with the prime's plan made already, nullptr when it has none.
     bool applyPlanned(PrimeStrikes& strikes, const SearchPlan* plan) {
@@ -71,6 +70,10 @@ struct RunSearch {
     }
 
 private:
+    // p's plan made in plan, or nullptr when p has none.
+    const SearchPlan* planOf(uint64_t p, SearchPlan& plan) const {
+        return family.plan(p, stride, costs, plan) ? &plan : nullptr;
+    }
     bool reserveTable();
 };
 

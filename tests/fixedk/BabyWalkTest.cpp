@@ -15,6 +15,23 @@ namespace {
 
 using namespace FixedKHarness;
 
+// On every walk path the machine runs, walk (given the path's walks, writing
+// into found) finds the count hits of expected, in the same order.
+template <typename Walk>
+void expectEveryPathFinds(const std::vector<FixedK::BabyHit>& expected, size_t count,
+                          const std::vector<FixedK::BabyHit>& found, uint64_t p, Walk walk) {
+    for (FixedK::WalkPath path : runnablePaths()) {
+        ASSERT_TRUE(FixedK::useWalkPath(path));
+        const size_t n = walk(FixedK::chosenWalks());
+        ASSERT_EQ(n, count) << p;
+        for (size_t h = 0; h < n; ++h) {
+            EXPECT_EQ(found[h].s, expected[h].s);
+            EXPECT_EQ(found[h].y, expected[h].y);
+        }
+    }
+    FixedK::useWalkPath(FixedK::WalkPath::Best);
+}
+
 TEST(BabyWalkTest, EveryPathFindsThePortableHits) {
     std::mt19937_64 random(11);
     std::vector<uint32_t> presence(FixedK::PresenceWordMask + 1);
@@ -37,16 +54,9 @@ TEST(BabyWalkTest, EveryPathFindsThePortableHits) {
                 static_cast<unsigned __int128>(starts[chain]) * mod.powPlain(base, s) % p);
             EXPECT_EQ(expected[h].y, value) << p;
         }
-        for (FixedK::WalkPath path : runnablePaths()) {
-            ASSERT_TRUE(FixedK::useWalkPath(path));
-            const size_t n = FixedK::chosenWalks().addition(presence.data(), starts, steps, p, base, found.data());
-            ASSERT_EQ(n, count) << p;
-            for (size_t h = 0; h < n; ++h) {
-                EXPECT_EQ(found[h].s, expected[h].s);
-                EXPECT_EQ(found[h].y, expected[h].y);
-            }
-        }
-        FixedK::useWalkPath(FixedK::WalkPath::Best);
+        expectEveryPathFinds(expected, count, found, p, [&](const FixedK::Walks& walks) {
+            return walks.addition(presence.data(), starts, steps, p, base, found.data());
+        });
       }
     }
 }
@@ -80,19 +90,11 @@ TEST(BabyWalkTest, EveryMultiplicationWalkFindsThePortableHits) {
                 value = value * mpz_class(std::to_string(starts[chain])) % modulus;
                 EXPECT_EQ(mpz_class(std::to_string(expected[h].y)), value) << p;
             }
-            for (FixedK::WalkPath path : runnablePaths()) {
-                ASSERT_TRUE(FixedK::useWalkPath(path));
-                const FixedK::Walks walks = FixedK::chosenWalks();
+            expectEveryPathFinds(expected, count, found, p, [&](const FixedK::Walks& walks) {
                 const FixedK::MultiplyWalk walk =
                     p < FixedK::IfmaModulusLimit ? walks.multiplication : walks.wideMultiplication;
-                const size_t n = walk(presence.data(), starts, steps, p, step, quotient, found.data());
-                ASSERT_EQ(n, count) << p;
-                for (size_t h = 0; h < n; ++h) {
-                    EXPECT_EQ(found[h].s, expected[h].s);
-                    EXPECT_EQ(found[h].y, expected[h].y);
-                }
-            }
-            FixedK::useWalkPath(FixedK::WalkPath::Best);
+                return walk(presence.data(), starts, steps, p, step, quotient, found.data());
+            });
         }
     }
 }
