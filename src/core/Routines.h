@@ -7,8 +7,9 @@
 //
 // With worker threads the residue routine comes split in two (`threaded`):
 // the work that the workers do on windows of primes, and what the sieve
-// thread applies of it, prime by prime.  Written by the residue routine's
-// choice, with the routine.
+// thread applies of it, prime by prime; and, for the forms whose strikes
+// dominate, the pieces of the sweep that shares the bitmap among the
+// threads.  Written by the residue routine's choice, with the routine.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,15 @@ struct ThreadedForm {
     // The length of the window above lo, when the form has its own (null:
     // from the share of events).
     uint64_t (*windowLength)(uint64_t lo) = nullptr;
+
+    // The split sweep of the bitmap (null: none): the residues of a stretch
+    // of primes, and the first k of each class of each prime of a stretch
+    // (`classCount` a prime, 0 for a class without a k in the range).  Pure
+    // functions of the primes and the run's constants, called on every
+    // thread of the sweep.
+    void (*residues)(const uint64_t* primes, size_t count, uint64_t* r) = nullptr;
+    void (*classes)(const uint64_t* primes, const uint64_t* r, size_t count, int64_t* k) = nullptr;
+    int classCount = 0;
 };
 
 struct Routines {

@@ -30,9 +30,13 @@ public:
 
     // false when the loop ends before applying p.
     bool pass(int64_t p) {
-        if ((static_cast<uint32_t>(p) & mask_) == bucket_ && running() && p < limit_) [[likely]]
+        if (quiet(p)) [[likely]]
             return true;
         return look(p);
+    }
+    // Whether pass(p) would return true without a look.
+    bool quiet(int64_t p) const {
+        return (static_cast<uint32_t>(p) & mask_) == bucket_ && running() && p < limit_;
     }
 
 private:

@@ -122,9 +122,8 @@ std::vector<uint64_t> packedFactors() {
 // p/rangeMax), so their windows can be long.  A stretch of primes goes
 // through the same block computation in blocks of W, so every residue
 // equals the routine's own.  The other forms have none: every prime of
-// theirs strikes, and a window short enough to hold its events is far
-// shorter than a segment of the prime generator, which each worker would
-// sieve whole (Sophie Germain pairs ran 0.82x as fast with 2 threads).
+// theirs strikes, so their events would fill short windows; below 10^9 on
+// a bitmap all base-2 forms share the strikes among the threads instead.
 template <bool (*keeps)(uint64_t p, uint64_t r)>
 void workOf(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
     uint64_t r[W];
@@ -145,6 +144,12 @@ void applyClasses(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
     const int64_t rangeMax = params.rangeMax;
     if (kind != Classes::Plus && r <= rangeMax) routines.loop(r, q);
     if (kind != Classes::Minus && q - r <= rangeMax) routines.loop(q - r, q);
+}
+
+// The residues of the split sweep, in blocks of W like the routines.
+void invPow2Residues(const uint64_t* primes, size_t count, uint64_t* r) {
+    for (size_t at = 0; at < count; at += W)
+        ResidueBlock::invPow2(primes + at, r + at, static_cast<int>(count - at < W ? count - at : W), run.n);
 }
 
 ThreadedForm formOf(PrimeWindows::Work work, PrimeWindows::Apply apply, double share) {
@@ -218,6 +223,26 @@ void PrimorialProgressionResidue(int64_t& p) {
     primorial(p, b, true);
 }
 
+namespace {
+// The base-2 routine of the strike routine; k.2^n+1, k.2^n-1 and the twins
+// come with their worker threads' form.
+ResidueRoutine base2Routine(StrikeRoutine strike, bool small) {
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) {
+        routines.threaded = formOf(workOf<plusStrikes>, applyClasses<Classes::Plus>, 1);
+        return Base2PlusResidue;
+    }
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) {
+        routines.threaded = formOf(workOf<minusStrikes>, applyClasses<Classes::Minus>, 1);
+        return Base2MinusResidue;
+    }
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) {
+        routines.threaded = formOf(workOf<twinStrikes>, applyClasses<Classes::Twin>, 2);
+        return Base2TwinResidue;
+    }
+    return small ? Base2PairResidue : Base2TwelveResidue;
+}
+}  // namespace
+
 ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedTo,
                       StrikeRoutine strike) {
     run.n = n;
@@ -243,19 +268,14 @@ ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedT
         return BaseFermatResidue;
     }
     if (progression) return small ? Progression2PairResidue : Progression2Residue;
-    if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) {
-        routines.threaded = formOf(workOf<plusStrikes>, applyClasses<Classes::Plus>, 1);
-        return Base2PlusResidue;
+    const ResidueRoutine routine = base2Routine(strike, small);
+    const StrikeRoutines::Classes classes = StrikeRoutines::classesOf(strike, mode);
+    if (classes.classes != nullptr) {
+        routines.threaded.residues = invPow2Residues;
+        routines.threaded.classes = classes.classes;
+        routines.threaded.classCount = classes.count;
     }
-    if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) {
-        routines.threaded = formOf(workOf<minusStrikes>, applyClasses<Classes::Minus>, 1);
-        return Base2MinusResidue;
-    }
-    if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) {
-        routines.threaded = formOf(workOf<twinStrikes>, applyClasses<Classes::Twin>, 2);
-        return Base2TwinResidue;
-    }
-    return small ? Base2PairResidue : Base2TwelveResidue;
+    return routine;
 }
 
 }  // namespace ResidueMembers

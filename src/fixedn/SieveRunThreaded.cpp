@@ -8,6 +8,7 @@
 #include "core/RunValues.h"
 #include "core/SieveParams.h"
 #include "files/Progress.h"
+#include "fixedn/SplitSweep.h"
 #include "kernel/PrimeSource.h"
 #include "kernel/WindowDrain.h"
 
@@ -43,17 +44,40 @@ Outcome loop(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
     Outcome out;
     const unsigned threads = PrimeWindows::threadsFor(options.Threads);
     const ThreadedForm form = routines.threaded;
-    if (threads < 2 || form.work == nullptr) return out;
-    if (form.prepare != nullptr && !form.prepare()) return out;
+    if (threads < 2) return out;
+    auto start = static_cast<uint64_t>(params.sievedTo);
+    // Below 10^9 on a bitmap the threads share the strikes; the workers take
+    // the primes above.
+    if (SplitSweep::suits(form, limit)) {
+        ShowStatusF("Sieving with %u threads.", threads);
+        out.ran = true;
+        const SplitSweep::Ending swept = SplitSweep::sweep(check, saveName, limit, threads);
+        switch (swept.kind) {
+            case SplitSweep::Ending::Kind::Reached: break;
+            case SplitSweep::Ending::Kind::Ended: out.p = swept.p; return out;
+            case SplitSweep::Ending::Kind::Finished: out.finished = true; return out;
+        }
+        start = static_cast<uint64_t>(swept.p) - 1;
+        if (form.work == nullptr || (form.prepare != nullptr && !form.prepare())) {
+            PrimeSource::start(static_cast<int64_t>(start), false);
+            out.resume = true;
+            return out;
+        }
+    } else if (form.work == nullptr || (form.prepare != nullptr && !form.prepare())) {
+        return out;
+    }
     share = form.share;
     rangeTop = static_cast<double>(params.rangeMax) + 1.0;
     PrimeWindows::Pipeline pipeline;
-    const auto start = static_cast<uint64_t>(params.sievedTo);
     if (!pipeline.start(start, static_cast<uint64_t>(limit), threads, form.work,
-                        form.windowLength != nullptr ? form.windowLength : windowLength))
+                        form.windowLength != nullptr ? form.windowLength : windowLength)) {
+        if (!out.ran) return out;
+        PrimeSource::start(static_cast<int64_t>(start), false);
+        out.resume = true;
         return out;
+    }
+    if (!out.ran) ShowStatusF("Sieving with %u threads.", threads);
     out.ran = true;
-    ShowStatusF("Sieving with %u threads.", threads);
 
     const PrimeWindows::Ending end = PrimeWindows::drain(
         pipeline, form.apply, form.width, start, limit, [&check](int64_t p) { return check.pass(p); },

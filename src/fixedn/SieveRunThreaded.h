@@ -1,7 +1,9 @@
-// The fixed-n driver's loop with worker threads (the -ot option): the
-// workers compute the residues of whole windows of primes, the sieve thread
-// applies what strikes, window after window, in increasing order of p, and
-// takes the same look between primes as the one-thread loop.
+// The fixed-n driver's loop with worker threads (the -ot option): below 10^9
+// on a large bitmap (any bitmap for the forms without worker windows) every
+// thread strikes its own part of it (SplitSweep); elsewhere the workers
+// compute the residues of whole windows of primes, the sieve thread applies
+// what strikes, window after window, in increasing order of p, and takes the
+// same look between primes as the one-thread loop.
 //
 // A run ends on the same prime as with one thread.  One thread applies the
 // primes in blocks of ResidueBlock::Width (the driver's prime and the ones

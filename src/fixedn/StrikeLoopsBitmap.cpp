@@ -29,10 +29,12 @@ void singleFormBitmapLoop(int64_t k0, int64_t p) {
     const uint64_t bits = store.bits;
     const uint64_t stride = static_cast<uint64_t>(step);
     const uint64_t i0 = static_cast<uint64_t>(k0 - params.rangeMin);
-    if (stride >= Queue::MinStride && !options.verify)
+    if (stride >= Queue::MinStride && !options.verify && queueMayLag(bits / stride + 1)) {
         for (uint64_t i = i0; i < bits; i += stride) Queue::push(i);
-    else
+    } else {
+        Queue::drain();  // the count is exact after this call
         store.survivors -= Kernels::strikeStride(store.bitmap, i0, stride, bits);
+    }
     addWork(stride < bits ? bits / stride : 0);
     if (store.survivors != before && options.verify) VerifyRemoval(params.fixedValue, k0, p);
     clockCheck(p, k0, step);

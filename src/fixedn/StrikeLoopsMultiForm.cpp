@@ -55,10 +55,11 @@ void strikeGathered(int64_t reportP, int64_t reportK, int64_t saveP) {
     const uint64_t bits = store.bits;
     const uint64_t period = static_cast<uint64_t>(batch.period);
     const std::size_t m = batch.positions.size();
-    if (period >= Queue::MinStride && !options.verify) {
+    if (period >= Queue::MinStride && !options.verify && queueMayLag(m * (bits / period + 1))) {
         for (uint32_t position : batch.positions)
             for (uint64_t i = position; i < bits; i += period) Queue::push(i);
     } else {
+        Queue::drain();  // the count is exact after this call
         store.survivors -= Kernels::strikeClasses(store.bitmap, batch.positions.data(), m, period, bits);
     }
     addWork(period < bits ? bits / period * m : 0);

@@ -12,6 +12,7 @@
 #include "files/Removal.h"
 #include "core/RunState.h"
 #include "files/SieveFile.h"
+#include "fixedn/StrikeLoopsQueue.h"
 
 namespace StrikeLoops::Shared {
 void checkCount(int64_t p) {
@@ -20,6 +21,14 @@ void checkCount(int64_t p) {
         runState = RunState::Stop;
     if (store.survivors == 0) Removal::endEmptiedStore(p);
 }
+
+uint64_t countFloor() {
+    if (options.stopKind == StopKind::Remaining && options.stopValue > 0)
+        return static_cast<uint64_t>(options.stopValue);
+    return 0;
+}
+
+bool queueMayLag(uint64_t members) { return store.survivors > countFloor() + Queue::Depth + members; }
 
 void afterVerifiedRemoval(int64_t k, int64_t p) {
     if (options.logRemoved) LogRemoval(p, k);

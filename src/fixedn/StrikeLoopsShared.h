@@ -41,6 +41,13 @@ void afterRemoval(int64_t k, int64_t p);
 void afterVerifiedRemoval(int64_t k, int64_t p);
 // The Remaining criterion and the emptied-store ending.
 void checkCount(int64_t p);
+// The count at or below which checkCount ends the run (the Remaining
+// criterion's value, else 0 for an emptied store).
+uint64_t countFloor();
+// Whether `members` more may go through the strike queue: the queue lags the
+// count by at most its depth, which must not change where the run ends, so
+// close to the floor the members are struck at once.
+bool queueMayLag(uint64_t members);
 
 // ln(entries) * (rangeMax - rangeMin) / (entries * step): how a pass over all
 // array entries compares with a binary search per member of a class.

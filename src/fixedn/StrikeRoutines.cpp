@@ -12,6 +12,7 @@
 #include "fixedn/StrikeRoutines.h"
 
 #include <array>
+#include <utility>
 
 #include "core/SieveParams.h"
 #include "core/RunValues.h"
@@ -46,7 +47,7 @@ int64_t nextPosition(int64_t r, int64_t p) {
 // The first k, 1 <= k <= p, of the class of a form; rj is the residue of the
 // form's position, r that of position 0.  The products 5r, 7r and 3h are exact
 // in 64 bits for every prime below 2^61.
-int64_t firstMember(Kind kind, int64_t rj, int64_t r, int64_t p) {
+[[gnu::always_inline]] inline int64_t firstMember(Kind kind, int64_t rj, int64_t r, int64_t p) {
     const uint64_t up = static_cast<uint64_t>(p);
     switch (kind) {
     case Kind::Plus1: return p - rj;
@@ -144,6 +145,43 @@ void chainRoutine(int64_t& prime, int64_t r) {
     }
 }
 
+// The first k of every class of the normal halving routines, for a stretch
+// of primes, written instead of struck (the split sweep strikes them part by
+// part); 0 marks a class with no k in the range.
+int64_t inRange(int64_t k) { return k <= params.rangeMax ? k : 0; }
+
+// The forms unrolled, each kind a constant: no switch at run time.
+template <const auto& Forms, std::size_t... I>
+void writeClasses(int64_t p, const int64_t* residue, int64_t* k, std::index_sequence<I...>) {
+    ((k[I] = inRange(firstMember(Forms[I].kind, residue[Forms[I].position], residue[0], p))), ...);
+}
+
+template <const auto& Forms>
+void listClasses(const uint64_t* primes, const uint64_t* r, size_t count, int64_t* k) {
+    constexpr int top = topPosition(Forms);
+    for (size_t i = 0; i < count; ++i, k += Forms.size()) {
+        const auto p = static_cast<int64_t>(primes[i]);
+        int64_t residue[top + 1] = {};
+        residue[0] = static_cast<int64_t>(r[i]);
+        for (int j = 1; j <= top; ++j) residue[j] = halve(residue[j - 1], p);
+        writeClasses<Forms>(p, residue, k, std::make_index_sequence<Forms.size()>{});
+    }
+}
+
+template <bool Plus, bool Minus>
+void chainClasses(const uint64_t* primes, const uint64_t* r, size_t count, int64_t* k) {
+    const int32_t length = params.chainLength;
+    for (size_t i = 0; i < count; ++i) {
+        const auto p = static_cast<int64_t>(primes[i]);
+        auto rj = static_cast<int64_t>(r[i]);
+        for (int32_t j = 0; j < length; ++j) {
+            if (j > 0) rj = halve(rj, p);
+            if constexpr (Plus) *k++ = inRange(p - rj);
+            if constexpr (Minus) *k++ = inRange(rj);
+        }
+    }
+}
+
 // b^n+2k-c (c = 2 for an odd base, else 1): r is the first k itself.
 template <Tiny T>
 void progressionRoutine(int64_t& prime, int64_t r) {
@@ -203,29 +241,47 @@ struct ProgressionShape {
     static constexpr StrikeRoutine routine = progressionRoutine<T>;
 };
 
+// The classes routine of a type and how many classes it writes: `fixed`,
+// plus `perLink` for every link of a chain.
+struct ClassList {
+    StrikeRoutines::ClassesRoutine routine = nullptr;  // null: none
+    int fixed = 0;
+    int perLink = 0;
+};
+
+template <const auto& Forms>
+constexpr ClassList listOf() {
+    return {listClasses<Forms>, static_cast<int>(Forms.size()), 0};
+}
+template <bool Plus, bool Minus>
+constexpr ClassList chainOf() {
+    return {chainClasses<Plus, Minus>, 0, int{Plus} + int{Minus}};
+}
+
 struct Entry {
     SieveMode code;
     Variants variants;
+    ClassList classes;
 };
 
 const std::array<Entry, 17> table{{
-    {0x1, variantsOf<ListShape<plusForms>::Of>()},
-    {0x2, variantsOf<ListShape<minusForms>::Of>()},
-    {0x3, variantsOf<ListShape<twinForms>::Of>()},
-    {0xA, variantsOf<ListShape<sgForms>::Of>()},
-    {0x5, variantsOf<ListShape<ccForms>::Of>()},
-    {0xF, variantsOf<ListShape<biTwinForms>::Of>()},
-    {0xB, variantsOf<ListShape<twinSgForms>::Of>()},
-    {0x7, variantsOf<ListShape<twinCcForms>::Of>()},
-    {0x1D, variantsOf<ListShape<lpForms>::Of>()},
-    {0x2E, variantsOf<ListShape<lmForms>::Of>()},
-    {0x2A, variantsOf<ChainShape<false, true>::Of>()},
-    {0x15, variantsOf<ChainShape<true, false>::Of>()},
-    {0x3F, variantsOf<ChainShape<true, true>::Of>()},
-    {0x200, variantsOf<ProgressionShape>()},
-    {0x83, variantsOf<ListShape<tripletForms>::Of>()},
-    {0x883, variantsOf<ListShape<quadrupletForms>::Of>()},
-    {0x1001, variantsOf<ListShape<sgThreeForms>::Of>()},
+    {0x1, variantsOf<ListShape<plusForms>::Of>(), listOf<plusForms>()},
+    {0x2, variantsOf<ListShape<minusForms>::Of>(), listOf<minusForms>()},
+    {0x3, variantsOf<ListShape<twinForms>::Of>(), listOf<twinForms>()},
+    {0xA, variantsOf<ListShape<sgForms>::Of>(), listOf<sgForms>()},
+    {0x5, variantsOf<ListShape<ccForms>::Of>(), listOf<ccForms>()},
+    {0xF, variantsOf<ListShape<biTwinForms>::Of>(), listOf<biTwinForms>()},
+    {0xB, variantsOf<ListShape<twinSgForms>::Of>(), listOf<twinSgForms>()},
+    {0x7, variantsOf<ListShape<twinCcForms>::Of>(), listOf<twinCcForms>()},
+    {0x1D, variantsOf<ListShape<lpForms>::Of>(), listOf<lpForms>()},
+    {0x2E, variantsOf<ListShape<lmForms>::Of>(), listOf<lmForms>()},
+    {0x2A, variantsOf<ChainShape<false, true>::Of>(), chainOf<false, true>()},
+    {0x15, variantsOf<ChainShape<true, false>::Of>(), chainOf<true, false>()},
+    {0x3F, variantsOf<ChainShape<true, true>::Of>(), chainOf<true, true>()},
+    {0x200, variantsOf<ProgressionShape>(), {}},
+    {0x83, variantsOf<ListShape<tripletForms>::Of>(), listOf<tripletForms>()},
+    {0x883, variantsOf<ListShape<quadrupletForms>::Of>(), listOf<quadrupletForms>()},
+    {0x1001, variantsOf<ListShape<sgThreeForms>::Of>(), listOf<sgThreeForms>()},
 }};
 
 const Entry* entryOf(SieveMode code) {
@@ -249,6 +305,15 @@ StrikeRoutine select(SieveMode mode, uint32_t base, bool tiny) {
     if (!tiny) return entry->variants[halve ? 1 : 0];
     if (primorial) return entry->variants[4];
     return entry->variants[halve ? 3 : 2];
+}
+
+Classes classesOf(StrikeRoutine routine, SieveMode mode) {
+    const SieveMode code = modeCode(mode);
+    const Entry* entry = entryOf(code);
+    if (entry == nullptr || routine == nullptr || routine != entry->variants[1]) return {};
+    const ClassList& list = entry->classes;
+    if (list.routine == nullptr) return {};
+    return {list.routine, list.fixed + list.perLink * params.chainLength};
 }
 
 bool isNormalRoutineOf(StrikeRoutine routine, SieveMode code) {

@@ -17,6 +17,7 @@
 // (b^-1 mod p) for that prime; the generalised positions step with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/SieveMode.h"
@@ -27,6 +28,18 @@ namespace StrikeRoutines {
 // routine of 0x1 and 0x2 in both variants).  Positions halve for base 2,
 // Doubling and Primorial; otherwise they step by BaseInverse.
 StrikeRoutine select(SieveMode mode, uint32_t base, bool tiny);
+
+// The classes of the normal halving routine (base 2, Doubling, Primorial) of
+// mode's type, written out instead of struck: classes(primes, r, n, k)
+// writes the first k of each class of each of the n primes, `count` a prime,
+// into k (0 where the class has no k in the range).  Empty for any other
+// routine.
+using ClassesRoutine = void (*)(const uint64_t* primes, const uint64_t* r, size_t count, int64_t* k);
+struct Classes {
+    ClassesRoutine classes = nullptr;
+    int count = 0;
+};
+Classes classesOf(StrikeRoutine routine, SieveMode mode);
 
 // True when routine is the normal routine of code (0x1, 0x2, 0x3) whatever
 // its stepping: the base-2 residue routines that strike by themselves ask.

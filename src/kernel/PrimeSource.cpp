@@ -79,7 +79,6 @@ void position(uint64_t g) {
     state->suppliedTo = BaseLimit;
     std::memset(state->segment.data() + Bytes, 0xFF, Spare);  // nothing carried over
     buildSegment(g);
-    state->placed = true;
 }
 
 // The sieving primes above BaseLimit come from the helper, a second
@@ -185,11 +184,13 @@ void restorePatternPrimes() {
 }
 
 void buildSegment(uint64_t g) {
+    state->placed = false;  // until the segment is whole (a refill may throw)
     state->index = g;
     enlistUpTo(g);
     state->refill();
     if (g == 0) restorePatternPrimes();
     state->chunk = 0;
+    state->placed = true;
 }
 
 // Above SievedBound the list may hold products of two primes above the cap.
@@ -266,6 +267,7 @@ bool useSteps(Steps steps) {
     if (!canUse(steps)) return false;
     init();
     for (State* generator : {state, state->helper.get()}) {
+        generator->placed = false;  // the next start sieves with the new steps
         switch (steps) {
         case Steps::Portable:
             generator->refill = refillPortable;
@@ -293,7 +295,10 @@ void start(int64_t s, bool /*withExtended*/) {
     if (s < 0) s = 0;
     Window::count = 0;
     const uint64_t first = static_cast<uint64_t>(s) + 1;
-    position(first / Span);
+    // A start inside the segment already sieved reads it again: the worker
+    // threads start every window there, several to a segment where most
+    // primes strike.
+    if (!state->placed || state->index != first / Span) position(first / Span);
     state->chunk = static_cast<uint32_t>(first / 30 % Bytes / ChunkBytes);  // the chunk that holds s + 1
     for (;;) {
         fillWindow(UINT64_MAX);

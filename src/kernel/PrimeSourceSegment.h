@@ -134,7 +134,7 @@ struct State {
     uint64_t suppliedTo = 0;                     // every prime up to here has been supplied
     std::unique_ptr<State> helper;               // the generator of the sieving primes
     uint64_t index = 0;                          // the segment in the buffer
-    bool placed = false;                         // positioned at least once (index is then real)
+    bool placed = false;                         // the buffer holds segment index, whole
     uint32_t chunk = ChunksPerSegment;           // the next chunk to read
     uint64_t chunkBase = 0;                      // 30 * first byte of the chunk last read
     void (*refill)() = nullptr;

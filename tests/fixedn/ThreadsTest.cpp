@@ -18,6 +18,7 @@
 #include "files/Removal.h"
 #include "fixedn/SameWithThreads.h"
 #include "fixedn/SieveRunTestHarness.h"
+#include "fixedn/SplitSweep.h"
 #include "kernel/PrimeWindows.h"
 #include "support/FamilyOracle.h"
 
@@ -41,11 +42,29 @@ Outcome collect(RunPlace& place) {
 
 using ThreadsTest = SameWithThreads::ShortWindows<4999>;
 
-// k.2^n+1, k.2^n-1 and the twins sieve with worker threads; the other forms,
-// where every prime strikes, on one thread whatever -ot says.
-bool usesThreads(const Family& family) {
+// k.2^n+1, k.2^n-1 and the twins have worker threads; on a bitmap, every
+// base-2 form with classes shares the strikes among the threads too.  The
+// others sieve on one thread whatever -ot says.
+bool usesWorkers(const Family& family) {
     return family.base == 2 && (family.mode == 0x1 || family.mode == 0x2 || family.mode == 0x3);
 }
+bool usesThreads(const Family& family) {
+    return family.base == 2 && (family.mode & Mode::Primorial) == 0 && family.mode != 0x200;
+}
+
+// Every run of a test with these sweeps the bitmap with all its threads,
+// however small the bitmap.
+class SweepAlways : public ThreadsTest {
+protected:
+    void SetUp() override {
+        ThreadsTest::SetUp();
+        SplitSweep::cacheBits = 0;
+    }
+    void TearDown() override {
+        SplitSweep::cacheBits = uint64_t{1} << 25;
+        ThreadsTest::TearDown();
+    }
+};
 
 // A continued run: the file of ks sieved to `from`, read as the main loop
 // reads it (the fastarray expected or not), then sieved up to upTo.
@@ -147,8 +166,35 @@ TEST_F(ThreadsTest, EveryTypeThroughTheArrayAndTheFastArray) {
             const Continued run{family, ks, from, upTo, 100000, from != 1};
             const Outcome one = run.run(1);
             ASSERT_GE(one.sievedTo, upTo - 1) << describe(family);
-            expectSame(run.run(2), one, describe(family) + " from " + std::to_string(from), usesThreads(family));
+            expectSame(run.run(2), one, describe(family) + " from " + std::to_string(from), usesWorkers(family));
         }
+    }
+}
+
+// The forms with worker windows too, swept: every base-2 form with classes.
+TEST_F(SweepAlways, EveryFormWritesTheSameFile) {
+    for (SieveMode code : Codes) {
+        const Family family{code, 2, 61, 1000, 9000, 3};
+        if (!usesThreads(family)) continue;
+        const int64_t upTo = keepingLimit(family, 30000);
+        ASSERT_GT(upTo, 0) << describe(family);
+        expectSameWithThreads(family, upTo, [] {});
+    }
+}
+
+// From just below 10^9 to past it: the sweep hands the rest of the run to
+// the worker windows (k.2^n+1, the twins) or to one thread (Sophie Germain
+// pairs), where the bitmap loops take every removal one by one.
+TEST_F(SweepAlways, TheSweepHandsOverAt1e9) {
+    std::vector<int64_t> dense;
+    for (int64_t k = 1; k < 3000000; k += 2) dense.push_back(k);
+    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x3}, SieveMode{0xA}}) {
+        const Family family{code, 2, 1000, 0, 0, 3};
+        const Continued run{family, dense, 999000000, 1003000000, 100000000, false};
+        const Outcome one = run.run(1);
+        ASSERT_GE(one.sievedTo, 1003000000 - 1) << describe(family);
+        expectSame(run.run(2), one, describe(family));
+        expectSame(run.run(3), one, describe(family) + " threads 3");
     }
 }
 
@@ -200,9 +246,11 @@ TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
 }
 
 // The Remaining criterion stops a run inside a block of primes: with threads
-// it ends on the same prime, with the same survivors.
-TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) {
-    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x2}, SieveMode{0x3}}) {
+// it ends on the same prime, with the same survivors, through the worker
+// windows and through the sweep (whose rounds that could reach it go again
+// on one thread).
+void expectTheSameEnd() {
+    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x2}, SieveMode{0x3}, SieveMode{0xA}}) {
         const Family family{code, 2, 61, 1, 50000, 3};
         const Outcome full = newRun(family, 300000, 1, [] {});
         const auto survivorsAtEnd = static_cast<int64_t>(std::count(full.file.begin(), full.file.end(), '\n')) - 1;
@@ -215,28 +263,38 @@ TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) {
             ASSERT_LT(one.sievedTo, full.sievedTo) << describe(family);
             for (unsigned threads : {2u, 3u})
                 expectSame(newRun(family, 0, threads, stopAt), one,
-                           describe(family) + " remaining " + std::to_string(remaining));
+                           describe(family) + " remaining " + std::to_string(remaining), usesThreads(family));
         }
     }
 }
+TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) { expectTheSameEnd(); }
+TEST_F(SweepAlways, TheRemainingCriterionEndsOnTheSamePrime) { expectTheSameEnd(); }
 
+// Thirty-one twins k.2^61+-1 (worker windows), and as many Sophie Germain
+// pairs (the sweep), lose every k to primes below 10^5.
 TEST_F(ThreadsTest, AnEmptiedStoreEndsTheProgramWithThreeAndItsFile) {
-    RunPlace place;
-    // Thirty-one twins k.2^61+-1 lose every k to primes below 10^5.
-    Child child = launch({"-w", "-wp=out.txt", "-t=2", "-base=2", "-n=61", "-kmin=1000", "-kmax=1060",
-                          "-osp=100000", "-ot=2"});
-    EXPECT_EQ(child.status(), 3);
-    EXPECT_TRUE(readBack("out.txt").ks.empty());
-    const std::string console = place.console();
-    EXPECT_NE(console.find("Sieving with 2 threads."), std::string::npos);
-    EXPECT_NE(console.find("**** All values removed! You do not need to test these values!!"), std::string::npos);
+    for (const char* type : {"-t=2", "-t=3"}) {
+        RunPlace place;
+        Child child = launch({"-w", "-wp=out.txt", type, "-base=2", "-n=61", "-kmin=1000", "-kmax=1060",
+                              "-osp=100000", "-ot=2"});
+        EXPECT_EQ(child.status(), 3) << type;
+        EXPECT_TRUE(readBack("out.txt").ks.empty()) << type;
+        const std::string console = place.console();
+        EXPECT_NE(console.find("Sieving with 2 threads."), std::string::npos) << type;
+        EXPECT_NE(console.find("**** All values removed! You do not need to test these values!!"), std::string::npos)
+            << type;
+    }
 }
 
 // A break with threads saves a file that a one-thread run stopped at the same
-// value writes too, and both go on alike.
-TEST(ThreadsBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
+// value writes too, and both go on alike: k.2^n-1 through the worker windows,
+// Sophie Germain pairs through the sweep.
+class ThreadsBreakTest : public testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(WindowsAndSweep, ThreadsBreakTest, testing::Values("-t=2", "-t=3"));
+
+TEST_P(ThreadsBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
     RunPlace place;
-    ASSERT_EQ(launch({"-w", "-wp=start.txt", "-t=2", "-base=2", "-n=100000", "-kmin=1", "-kmax=3000000",
+    ASSERT_EQ(launch({"-w", "-wp=start.txt", GetParam(), "-base=2", "-n=100000", "-kmin=1", "-kmax=3000000",
                       "-osp=1000000", "-ot=1"})
                   .status(),
               0);
@@ -248,6 +306,7 @@ TEST(ThreadsBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
     ASSERT_EQ(child.status(), 0);
     const SieveFileContents broken = readBack("broken.txt");
     ASSERT_GE(broken.sievedTo, readBack("start.txt").sievedTo);
+    ASSERT_LT(broken.sievedTo, int64_t{1000000000000} - 1);  // the break came before the end
     const std::string upTo = "-osp=" + std::to_string(broken.sievedTo + 1);
     ASSERT_EQ(launch({"-c", "-ci=start.txt", "-cp=one.txt", upTo, "-ot=1"}).status(), 0);
     EXPECT_EQ(contentsOf("broken.txt"), contentsOf("one.txt"));

@@ -1,0 +1,326 @@
+#include "fixedn/SplitSweep.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/ProgramOptions.h"
+#include "core/RunState.h"
+#include "core/RunValues.h"
+#include "core/SieveParams.h"
+#include "files/CandidateStore.h"
+#include "fixedn/SieveRunFeed.h"
+#include "fixedn/StrikeLoops.h"
+#include "fixedn/StrikeLoopsBitmapKernels.h"
+#include "fixedn/StrikeLoopsShared.h"
+#include "kernel/PartCrew.h"
+#include "kernel/PrimeSource.h"
+#include "kernel/ResidueBlock.h"
+
+namespace SplitSweep {
+namespace {
+
+constexpr size_t W = ResidueBlock::Width;
+// A round holds at most this many primes (whole blocks), members of classes
+// whose step spans a chunk (listed one by one) and strikes in all, so that
+// its lists stay within a few megabytes and a break is seen within a
+// fraction of a second.
+constexpr size_t RoundPrimes = 65536;
+constexpr uint64_t RoundMembers = uint64_t{1} << 21;
+constexpr uint64_t RoundStrikes = uint64_t{1} << 29;
+constexpr int MaxClasses = 16;
+constexpr unsigned MaxParts = 64;
+// Parts end on cache lines, so that no two threads write one.
+constexpr uint64_t LineBits = 512;
+// Steps below this many bits are walked a chunk of the part at a time, every
+// such class over one chunk before the next, so that the chunk stays in the
+// cache.  The members of longer steps are listed by the thread that works
+// out the class, under the part they fall in.
+constexpr uint64_t ChunkBits = uint64_t{1} << 18;
+
+struct Walk {
+    uint64_t at;
+    uint64_t stride;
+};
+
+struct Round {
+    ThreadedForm form;
+    std::vector<uint64_t> primes;
+    size_t count = 0;
+    int classes = 0;
+    uint64_t stepFactor = 1;  // 2 when one parity is stored
+    unsigned parts = 1;
+    uint64_t bounds[MaxParts + 1] = {};  // part t is [bounds[t], bounds[t + 1])
+    // What the residue job of thread u found: the walks of the short steps,
+    // and the members of the long ones under their part.
+    std::vector<Walk> walks[MaxParts];
+    std::vector<uint32_t> members[MaxParts][MaxParts];
+    uint32_t cleared[MaxParts] = {};
+};
+
+// The calling thread, which found the primes of the round while the others
+// waited, takes a smaller share of them (four fifths of the others').
+size_t shareStart(size_t count, unsigned part, unsigned parts) {
+    const auto weight = [](unsigned u) { return u == 0 ? size_t{0} : 4 + 5 * size_t{u - 1}; };
+    return count * weight(part) / weight(parts);
+}
+
+// The residue job: share `part` of the primes gets its residues and classes.
+void residueJob(unsigned part, unsigned parts, void* context) {
+    Round& round = *static_cast<Round*>(context);
+    std::vector<Walk>& walks = round.walks[part];
+    std::vector<uint32_t>* const members = round.members[part];
+    walks.clear();
+    for (unsigned t = 0; t < parts; ++t) members[t].clear();
+    const size_t from = shareStart(round.count, part, parts), to = shareStart(round.count, part + 1, parts);
+    if (from == to) return;
+    const size_t n = to - from;
+    const auto count = static_cast<size_t>(round.classes);
+    thread_local std::vector<uint64_t> r;
+    thread_local std::vector<int64_t> k;
+    r.resize(n);
+    k.resize(n * count);
+    const uint64_t* const primes = round.primes.data() + from;
+    round.form.residues(primes, n, r.data());
+    round.form.classes(primes, r.data(), n, k.data());
+    const uint64_t bits = store.bits;
+    const int64_t rangeMin = params.rangeMin, rangeMax = params.rangeMax;
+    const auto list = [&](int64_t k0, int64_t p) {
+        int64_t step;
+        if (!StrikeLoops::Shared::classWindow(k0, p, step)) return;
+        auto at = static_cast<uint64_t>(k0 - rangeMin);
+        const auto stride = static_cast<uint64_t>(step);
+        if (stride < ChunkBits) {
+            walks.push_back({at, stride});
+            return;
+        }
+        unsigned t = 0;
+        for (; at < bits; at += stride) {
+            while (at >= round.bounds[t + 1]) ++t;
+            members[t].push_back(static_cast<uint32_t>(at));
+        }
+    };
+    // From the first prime whose step spans the bitmap, a class has one
+    // member at most, and most classes none: they are sorted out without
+    // branches, which would be mispredicted at every other class.
+    size_t wide = 0;
+    while (wide < n && primes[wide] * round.stepFactor < bits) ++wide;
+    for (size_t j = 0; j < wide; ++j)
+        for (size_t c = 0; c < count; ++c)
+            if (k[j * count + c] != 0) list(k[j * count + c], static_cast<int64_t>(primes[j]));
+    thread_local std::vector<uint32_t> single;
+    single.resize((n - wide) * count + 1);
+    size_t found = 0;
+    const int64_t wrongParity = round.stepFactor == 2 ? static_cast<int64_t>(params.base & 1) : -1;
+    for (size_t j = wide; j < n; ++j) {
+        const auto p = static_cast<int64_t>(primes[j]);
+        for (size_t c = 0; c < count; ++c) {
+            const int64_t k0 = k[j * count + c];
+            // The stored parity only: a k of the other one moves up by p.
+            const int64_t moved = k0 + ((k0 & 1) == wrongParity ? p : 0);
+            if (k0 != 0 && moved < rangeMin) [[unlikely]] {
+                list(k0, p);
+                continue;
+            }
+            single[found] = static_cast<uint32_t>(moved - rangeMin);
+            found += static_cast<size_t>((k0 != 0) & (moved <= rangeMax));
+        }
+    }
+    for (size_t i = 0; i < found; ++i) {
+        unsigned t = 0;
+        while (single[i] >= round.bounds[t + 1]) ++t;
+        members[t].push_back(single[i]);
+    }
+}
+
+// Members far apart: the word of each is fetched as it comes and its bit
+// cleared Depth members later, when the word is there.
+struct Ring {
+    static constexpr size_t Depth = 32;
+    uint32_t* words = nullptr;
+    uint32_t index[Depth];
+    size_t next = 0, filled = 0;
+    uint32_t cleared = 0;
+
+    void clear(uint32_t i) {
+        uint32_t& word = words[i >> 5];
+        const uint32_t bit = uint32_t{1} << (i & 31);
+        cleared += (word & bit) != 0;
+        word &= ~bit;
+    }
+    void push(uint32_t i) {
+        __builtin_prefetch(words + (i >> 5), 1, 3);
+        if (filled == Depth)
+            clear(index[next]);
+        else
+            ++filled;
+        index[next] = i;
+        next = (next + 1) % Depth;
+    }
+    void drain() {
+        for (size_t j = 0; j < filled; ++j) clear(index[j]);
+        filled = next = 0;
+    }
+};
+
+// The strike job: every class of the round over part `part` of the bitmap.
+void strikeJob(unsigned part, unsigned parts, void* context) {
+    Round& round = *static_cast<Round*>(context);
+    const uint64_t lo = round.bounds[part], hi = round.bounds[part + 1];
+    uint32_t* const words = store.bitmap;
+    thread_local std::vector<Walk> chunked;
+    chunked.clear();
+    for (unsigned u = 0; u < parts; ++u)
+        for (Walk walk : round.walks[u]) {
+            if (walk.at < lo) walk.at += (lo - walk.at + walk.stride - 1) / walk.stride * walk.stride;
+            if (walk.at < hi) chunked.push_back(walk);
+        }
+    uint32_t cleared = 0;
+    for (uint64_t from = lo; from < hi && !chunked.empty(); from += ChunkBits) {
+        const uint64_t to = std::min(hi, from + ChunkBits);
+        for (Walk& walk : chunked) {
+            if (walk.at >= to) continue;
+            cleared += StrikeLoops::Kernels::strikeStride(words, walk.at, walk.stride, to);
+            walk.at += (to - walk.at + walk.stride - 1) / walk.stride * walk.stride;
+        }
+    }
+    Ring ring;
+    ring.words = words;
+    for (unsigned u = 0; u < parts; ++u)
+        for (uint32_t i : round.members[u][part]) ring.push(i);
+    ring.drain();
+    round.cleared[part] = cleared + ring.cleared;
+}
+
+// At most this many members of the range for a block of primes from p up.
+uint64_t blockStrikes(uint64_t p, int classes) {
+    return W * static_cast<uint64_t>(classes) * (store.bits / p + 1);
+}
+// Of those, the members that the residue job lists one by one.
+uint64_t listedOf(uint64_t p, const Round& round, uint64_t strikes) {
+    return p * round.stepFactor >= ChunkBits ? strikes : 0;
+}
+
+}  // namespace
+
+int64_t top(int64_t limit) { return std::min(limit, StrikeLoops::SingleFormLimit); }
+
+bool suits(const ThreadedForm& form, int64_t limit) {
+    // A bitmap that the cache holds is struck fast enough by the sieve
+    // thread alone: the workers' windows serve the forms that have them.
+    if (form.work != nullptr && uint64_t{store.bits} < cacheBits) return false;
+    return store.isBitmap && !options.verify && form.residues != nullptr && form.classes != nullptr &&
+           form.classCount > 0 && form.classCount <= MaxClasses && params.sievedTo < top(limit);
+}
+
+Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t limit, unsigned threads) {
+    const int64_t end = top(limit);
+    PartCrew crew;
+    crew.start(std::min(threads, MaxParts));
+    const auto owned = std::make_unique<Round>();
+    Round& round = *owned;
+    round.form = routines.threaded;
+    round.classes = round.form.classCount;
+    round.stepFactor = runValues.parityRestricted ? 2 : 1;
+    round.primes.resize(RoundPrimes);
+    round.parts = crew.parts();
+    const uint64_t bits = store.bits, lines = (bits + LineBits - 1) / LineBits;
+    for (unsigned t = 0; t <= round.parts; ++t) round.bounds[t] = std::min(bits, lines * t / round.parts * LineBits);
+    std::vector<uint32_t> kept;
+    // The one-thread loops hold strikes of their own after a round they
+    // applied (the multi-form batch, the strike queue).
+    bool loopsHold = false;
+
+    PrimeSource::start(params.sievedTo, false);
+    int64_t p = SieveRunFeed::next();
+    for (;;) {
+        if (p >= end && end < limit) return {Ending::Kind::Reached, p};
+        if (!check.pass(p)) return {Ending::Kind::Ended, p};
+
+        // The round: whole blocks from p, as long as no look falls due, up
+        // to the caps, and (unless its first block alone could) not so many
+        // strikes that the count could fall to the floor.
+        const uint64_t floor = StrikeLoops::Shared::countFloor();
+        const uint64_t budget = store.survivors > floor ? store.survivors - floor - 1 : 0;
+        uint64_t* const primes = round.primes.data();
+        primes[0] = static_cast<uint64_t>(p);
+        size_t n = 1 + static_cast<size_t>(SieveRunFeed::take(reinterpret_cast<int64_t*>(primes) + 1,
+                                                              static_cast<int>(W - 1), runValues.fetchLimit));
+        uint64_t strikes = blockStrikes(primes[0], round.classes);
+        uint64_t listed = listedOf(primes[0], round, strikes);
+        const bool keep = strikes > budget;
+        int64_t next = 0;
+        for (;;) {
+            next = SieveRunFeed::next();
+            if (n % W != 0 || n + W > RoundPrimes || next >= end || !check.quiet(next)) break;
+            const uint64_t more = blockStrikes(static_cast<uint64_t>(next), round.classes);
+            const uint64_t moreListed = listedOf(static_cast<uint64_t>(next), round, more);
+            if (strikes + more > RoundStrikes || listed + moreListed > RoundMembers ||
+                (!keep && strikes + more > budget))
+                break;
+            primes[n] = static_cast<uint64_t>(next);
+            n += 1 + static_cast<size_t>(SieveRunFeed::take(reinterpret_cast<int64_t*>(primes) + n + 1,
+                                                            static_cast<int>(W - 1), runValues.fetchLimit));
+            strikes += more;
+            listed += moreListed;
+        }
+        round.count = n;
+
+        bool alone = false;
+        if (loopsHold) {
+            // What the loops hold is struck first, as the next prime's first
+            // strike would; should that stop the run, the round's first block
+            // still goes through, as with one thread.
+            StrikeLoops::flush(p);
+            loopsHold = false;
+            alone = runValues.finished || !SieveRun::running();
+        }
+        const uint32_t before = store.survivors;
+        if (!keep) kept = {};
+        if (!alone && keep) {
+            try {
+                kept.assign(store.bitmap, store.bitmap + store.bitmapWords);
+            } catch (const std::bad_alloc&) {
+                alone = true;
+            }
+        }
+        if (!alone) {
+            crew.run(residueJob, &round);
+            crew.run(strikeJob, &round);
+            uint32_t cleared = 0;
+            for (unsigned part = 0; part < round.parts; ++part) cleared += round.cleared[part];
+            store.survivors -= cleared;
+            if (keep && store.survivors <= floor) {
+                std::copy(kept.begin(), kept.end(), store.bitmap);
+                store.survivors = before;
+                alone = true;
+            }
+        }
+        if (!alone) {
+            // The pacing and the progress report of the loops, once a round.
+            StrikeLoops::Shared::addWork(strikes);
+            const auto last = static_cast<int64_t>(primes[n - 1]);
+            StrikeLoops::Shared::clockCheck(last, params.rangeMin, last);
+            p = next;
+            continue;
+        }
+
+        // The round again, through the one-thread routines.
+        PrimeSource::start(p - 1, false);
+        const auto lastOfRound = static_cast<int64_t>(primes[n - 1]);
+        for (bool firstBlock = true;; firstBlock = false) {
+            p = SieveRunFeed::next();
+            if (p > lastOfRound) break;
+            if (!firstBlock && !check.pass(p)) return {Ending::Kind::Ended, p};
+            routines.residue(p);
+            if (runValues.finished) {
+                if (!runValues.append) SieveRun::save(saveName, p, false);
+                return {Ending::Kind::Finished, p};
+            }
+        }
+        loopsHold = true;
+    }
+}
+
+}  // namespace SplitSweep
