@@ -6,24 +6,40 @@
 namespace FixedK {
 namespace {
 
+// Chains gathered into lanes, run PowerLanes at a time: through the narrow
+// routine while every modulus is below IfmaModulusLimit, else the wide one.
+class LaneGroup {
+public:
+    explicit LaneGroup(const Walks& walks) : walks_(walks) {}
+    void add(const Montgomery::Modulus& mod, PowerChains& chains) {
+        mods_[lanes_] = &mod;
+        chains_[lanes_] = &chains;
+        narrow_ = narrow_ && mod.p < IfmaModulusLimit;
+        if (++lanes_ == PowerLanes) run();
+    }
+    void run() {
+        if (lanes_ != 0) (narrow_ ? walks_.powers : walks_.widePowers)(mods_, chains_, lanes_);
+        lanes_ = 0;
+        narrow_ = true;
+    }
+
+private:
+    const Walks& walks_;
+    const Montgomery::Modulus* mods_[PowerLanes];
+    PowerChains* chains_[PowerLanes];
+    uint32_t lanes_ = 0;
+    bool narrow_ = true;
+};
+
 // The lane powers of the chains chosen by `chainsOf` for the planned primes
 // among `indices`.
 template <typename ChainsOf>
 void lanePowers(const Walks& walks, SearchPlan* plans, const bool* planned, const uint32_t* indices,
                 uint32_t count, ChainsOf chainsOf) {
-    const Montgomery::Modulus* mods[PowerLanes];
-    PowerChains* chains[PowerLanes];
-    uint32_t lanes = 0;
-    bool narrow = true;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t i = indices[k];
-        if (!planned[i]) continue;
-        mods[lanes] = &plans[i].mod;
-        chains[lanes] = &chainsOf(i);
-        narrow = narrow && plans[i].mod.p < IfmaModulusLimit;
-        ++lanes;
-    }
-    if (lanes != 0) (narrow ? walks.powers : walks.widePowers)(mods, chains, lanes);
+    LaneGroup group(walks);
+    for (uint32_t k = 0; k < count; ++k)
+        if (planned[indices[k]]) group.add(plans[indices[k]].mod, chainsOf(indices[k]));
+    group.run();
 }
 
 }  // namespace
@@ -45,27 +61,14 @@ void PlanBatch::finish(const Family& family, const Stride& stride, const StepCos
 }
 
 void PlanBatch::pieces(const Walks& walks) {
-    // Every piece of every prime is a lane, PowerLanes at a time.
-    const Montgomery::Modulus* mods[PowerLanes];
-    PowerChains* chains[PowerLanes];
-    uint32_t lanes = 0;
-    bool narrow = true;
-    const auto run = [&] {
-        (narrow ? walks.powers : walks.widePowers)(mods, chains, lanes);
-        lanes = 0;
-        narrow = true;
-    };
+    // Every piece of every prime is a lane.
+    LaneGroup group(walks);
     for (uint32_t k = 0; k < passed_; ++k) {
         const uint32_t i = passing_[k];
         Family::planPieces(plans_[i].mod, steps_[i]);
-        for (uint32_t j = 0; j < steps_[i].pieces.count; ++j) {
-            mods[lanes] = &plans_[i].mod;
-            chains[lanes] = &steps_[i].pieceChains[j];
-            narrow = narrow && plans_[i].mod.p < IfmaModulusLimit;
-            if (++lanes == PowerLanes) run();
-        }
+        for (uint32_t j = 0; j < steps_[i].pieces.count; ++j) group.add(plans_[i].mod, steps_[i].pieceChains[j]);
     }
-    if (lanes != 0) run();
+    group.run();
 }
 
 }  // namespace FixedK

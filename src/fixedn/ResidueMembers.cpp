@@ -117,6 +117,13 @@ std::vector<uint64_t> packedFactors() {
     return out;
 }
 
+// The residues of a stretch of primes, in blocks of W like the routines (the
+// split sweep's, and the workers').
+void invPow2Residues(const uint64_t* primes, size_t count, uint64_t* r) {
+    for (size_t at = 0; at < count; at += W)
+        ResidueBlock::invPow2(primes + at, r + at, static_cast<int>(count - at < W ? count - at : W), run.n);
+}
+
 // The threaded forms of k.2^n+1, k.2^n-1 and the twins: the workers keep
 // only the primes whose class falls in the range (above it, about one in
 // p/rangeMax), so their windows can be long.  A stretch of primes goes
@@ -128,9 +135,9 @@ template <bool (*keeps)(uint64_t p, uint64_t r)>
 void workOf(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
     uint64_t r[W];
     for (size_t at = 0; at < count; at += W) {
-        const int n = static_cast<int>(count - at < W ? count - at : W);
-        ResidueBlock::invPow2(primes + at, r, n, run.n);
-        for (int i = 0; i < n; ++i)
+        const size_t n = count - at < W ? count - at : W;
+        invPow2Residues(primes + at, n, r);
+        for (size_t i = 0; i < n; ++i)
             if (keeps(primes[at + i], r[i])) out.events.push_back({primes[at + i], first + at + i, r[i], 0});
     }
 }
@@ -144,12 +151,6 @@ void applyClasses(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
     const int64_t rangeMax = params.rangeMax;
     if (kind != Classes::Plus && r <= rangeMax) routines.loop(r, q);
     if (kind != Classes::Minus && q - r <= rangeMax) routines.loop(q - r, q);
-}
-
-// The residues of the split sweep, in blocks of W like the routines.
-void invPow2Residues(const uint64_t* primes, size_t count, uint64_t* r) {
-    for (size_t at = 0; at < count; at += W)
-        ResidueBlock::invPow2(primes + at, r + at, static_cast<int>(count - at < W ? count - at : W), run.n);
 }
 
 ThreadedForm formOf(PrimeWindows::Work work, PrimeWindows::Apply apply, double share) {

@@ -46,8 +46,18 @@ Outcome loop(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
     const ThreadedForm form = routines.threaded;
     if (threads < 2) return out;
     auto start = static_cast<uint64_t>(params.sievedTo);
+    PrimeWindows::Pipeline pipeline;
+    // The workers' windows from start on; false when the form has none or
+    // they cannot start.
+    const auto startWindows = [&] {
+        if (form.work == nullptr || (form.prepare != nullptr && !form.prepare())) return false;
+        share = form.share;
+        rangeTop = static_cast<double>(params.rangeMax) + 1.0;
+        return pipeline.start(start, static_cast<uint64_t>(limit), threads, form.work,
+                              form.windowLength != nullptr ? form.windowLength : windowLength);
+    };
     // Below 10^9 on a bitmap the threads share the strikes; the workers take
-    // the primes above.
+    // the primes above, or one thread when they cannot.
     if (SplitSweep::suits(form, limit)) {
         ShowStatusF("Sieving with %u threads.", threads);
         out.ran = true;
@@ -58,26 +68,16 @@ Outcome loop(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
             case SplitSweep::Ending::Kind::Finished: out.finished = true; return out;
         }
         start = static_cast<uint64_t>(swept.p) - 1;
-        if (form.work == nullptr || (form.prepare != nullptr && !form.prepare())) {
+        if (!startWindows()) {
             PrimeSource::start(static_cast<int64_t>(start), false);
             out.resume = true;
             return out;
         }
-    } else if (form.work == nullptr || (form.prepare != nullptr && !form.prepare())) {
-        return out;
+    } else {
+        if (!startWindows()) return out;
+        ShowStatusF("Sieving with %u threads.", threads);
+        out.ran = true;
     }
-    share = form.share;
-    rangeTop = static_cast<double>(params.rangeMax) + 1.0;
-    PrimeWindows::Pipeline pipeline;
-    if (!pipeline.start(start, static_cast<uint64_t>(limit), threads, form.work,
-                        form.windowLength != nullptr ? form.windowLength : windowLength)) {
-        if (!out.ran) return out;
-        PrimeSource::start(static_cast<int64_t>(start), false);
-        out.resume = true;
-        return out;
-    }
-    if (!out.ran) ShowStatusF("Sieving with %u threads.", threads);
-    out.ran = true;
 
     const PrimeWindows::Ending end = PrimeWindows::drain(
         pipeline, form.apply, form.width, start, limit, [&check](int64_t p) { return check.pass(p); },

@@ -10,9 +10,9 @@
 #include "core/RunValues.h"
 #include "core/SieveParams.h"
 #include "files/CandidateStore.h"
-#include "fixedn/SieveRunFeed.h"
 #include "fixedn/StrikeLoops.h"
 #include "fixedn/StrikeLoopsBitmapKernels.h"
+#include "fixedn/StrikeLoopsQueue.h"
 #include "fixedn/StrikeLoopsShared.h"
 #include "kernel/PartCrew.h"
 #include "kernel/PrimeSource.h"
@@ -43,6 +43,11 @@ struct Walk {
     uint64_t at;
     uint64_t stride;
 };
+
+// The first of at, at + stride, ... at or above bound.
+uint64_t firstFrom(uint64_t at, uint64_t stride, uint64_t bound) {
+    return at >= bound ? at : at + (bound - at + stride - 1) / stride * stride;
+}
 
 struct Round {
     ThreadedForm form;
@@ -104,8 +109,8 @@ void residueJob(unsigned part, unsigned parts, void* context) {
     // From the first prime whose step spans the bitmap, a class has one
     // member at most, and most classes none: they are sorted out without
     // branches, which would be mispredicted at every other class.
-    size_t wide = 0;
-    while (wide < n && primes[wide] * round.stepFactor < bits) ++wide;
+    const size_t wide = static_cast<size_t>(
+        std::partition_point(primes, primes + n, [&](uint64_t p) { return p * round.stepFactor < bits; }) - primes);
     for (size_t j = 0; j < wide; ++j)
         for (size_t c = 0; c < count; ++c)
             if (k[j * count + c] != 0) list(k[j * count + c], static_cast<int64_t>(primes[j]));
@@ -134,36 +139,6 @@ void residueJob(unsigned part, unsigned parts, void* context) {
     }
 }
 
-// Members far apart: the word of each is fetched as it comes and its bit
-// cleared Depth members later, when the word is there.
-struct Ring {
-    static constexpr size_t Depth = 32;
-    uint32_t* words = nullptr;
-    uint32_t index[Depth];
-    size_t next = 0, filled = 0;
-    uint32_t cleared = 0;
-
-    void clear(uint32_t i) {
-        uint32_t& word = words[i >> 5];
-        const uint32_t bit = uint32_t{1} << (i & 31);
-        cleared += (word & bit) != 0;
-        word &= ~bit;
-    }
-    void push(uint32_t i) {
-        __builtin_prefetch(words + (i >> 5), 1, 3);
-        if (filled == Depth)
-            clear(index[next]);
-        else
-            ++filled;
-        index[next] = i;
-        next = (next + 1) % Depth;
-    }
-    void drain() {
-        for (size_t j = 0; j < filled; ++j) clear(index[j]);
-        filled = next = 0;
-    }
-};
-
 // The strike job: every class of the round over part `part` of the bitmap.
 void strikeJob(unsigned part, unsigned parts, void* context) {
     Round& round = *static_cast<Round*>(context);
@@ -173,7 +148,7 @@ void strikeJob(unsigned part, unsigned parts, void* context) {
     chunked.clear();
     for (unsigned u = 0; u < parts; ++u)
         for (Walk walk : round.walks[u]) {
-            if (walk.at < lo) walk.at += (lo - walk.at + walk.stride - 1) / walk.stride * walk.stride;
+            walk.at = firstFrom(walk.at, walk.stride, lo);
             if (walk.at < hi) chunked.push_back(walk);
         }
     uint32_t cleared = 0;
@@ -182,15 +157,14 @@ void strikeJob(unsigned part, unsigned parts, void* context) {
         for (Walk& walk : chunked) {
             if (walk.at >= to) continue;
             cleared += StrikeLoops::Kernels::strikeStride(words, walk.at, walk.stride, to);
-            walk.at += (to - walk.at + walk.stride - 1) / walk.stride * walk.stride;
+            walk.at = firstFrom(walk.at, walk.stride, to);
         }
     }
-    Ring ring;
-    ring.words = words;
+    // Members far apart: fetched ahead through a ring.
+    StrikeLoops::Queue::Ring ring;
     for (unsigned u = 0; u < parts; ++u)
-        for (uint32_t i : round.members[u][part]) ring.push(i);
-    ring.drain();
-    round.cleared[part] = cleared + ring.cleared;
+        for (uint32_t i : round.members[u][part]) cleared += ring.push(words, i);
+    round.cleared[part] = cleared + ring.drain(words);
 }
 
 // At most this many members of the range for a block of primes from p up.
@@ -233,7 +207,7 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
     bool loopsHold = false;
 
     PrimeSource::start(params.sievedTo, false);
-    int64_t p = SieveRunFeed::next();
+    auto p = static_cast<int64_t>(PrimeSource::next());
     for (;;) {
         if (p >= end && end < limit) return {Ending::Kind::Reached, p};
         if (!check.pass(p)) return {Ending::Kind::Ended, p};
@@ -244,24 +218,26 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
         const uint64_t floor = StrikeLoops::Shared::countFloor();
         const uint64_t budget = store.survivors > floor ? store.survivors - floor - 1 : 0;
         uint64_t* const primes = round.primes.data();
-        primes[0] = static_cast<uint64_t>(p);
-        size_t n = 1 + static_cast<size_t>(SieveRunFeed::take(reinterpret_cast<int64_t*>(primes) + 1,
-                                                              static_cast<int>(W - 1), runValues.fetchLimit));
+        size_t n = 0;
+        // A block: its first prime and the ones the residue routine would take after it.
+        const auto addBlock = [&](int64_t first) {
+            primes[n] = static_cast<uint64_t>(first);
+            n += 1 + PrimeSource::take(primes + n + 1, W - 1, static_cast<uint64_t>(runValues.fetchLimit));
+        };
+        addBlock(p);
         uint64_t strikes = blockStrikes(primes[0], round.classes);
         uint64_t listed = listedOf(primes[0], round, strikes);
         const bool keep = strikes > budget;
         int64_t next = 0;
         for (;;) {
-            next = SieveRunFeed::next();
+            next = static_cast<int64_t>(PrimeSource::next());
             if (n % W != 0 || n + W > RoundPrimes || next >= end || !check.quiet(next)) break;
             const uint64_t more = blockStrikes(static_cast<uint64_t>(next), round.classes);
             const uint64_t moreListed = listedOf(static_cast<uint64_t>(next), round, more);
             if (strikes + more > RoundStrikes || listed + moreListed > RoundMembers ||
                 (!keep && strikes + more > budget))
                 break;
-            primes[n] = static_cast<uint64_t>(next);
-            n += 1 + static_cast<size_t>(SieveRunFeed::take(reinterpret_cast<int64_t*>(primes) + n + 1,
-                                                            static_cast<int>(W - 1), runValues.fetchLimit));
+            addBlock(next);
             strikes += more;
             listed += moreListed;
         }
@@ -310,7 +286,7 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
         PrimeSource::start(p - 1, false);
         const auto lastOfRound = static_cast<int64_t>(primes[n - 1]);
         for (bool firstBlock = true;; firstBlock = false) {
-            p = SieveRunFeed::next();
+            p = static_cast<int64_t>(PrimeSource::next());
             if (p > lastOfRound) break;
             if (!firstBlock && !check.pass(p)) return {Ending::Kind::Ended, p};
             routines.residue(p);

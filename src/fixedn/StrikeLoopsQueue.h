@@ -21,43 +21,61 @@ namespace StrikeLoops::Queue {
 inline constexpr uint64_t MinStride = uint64_t{1} << 20;
 inline constexpr std::size_t Depth = 32;  // 32 and 64 alike, 128 slower (bench/strike_loops)
 
+// Members whose words are fetched as they come and whose bits are cleared
+// Depth members later.  The strike queue of the loops is one; the threads of
+// the split sweep keep one each over their part of the bitmap.
 struct Ring {
     uint32_t index[Depth];
     std::size_t next = 0;
     std::size_t filled = 0;
-    const uint32_t* bitmap = nullptr;  // the bitmap the queued members belong to
+    uint32_t* words = nullptr;  // the bitmap the queued members belong to
+
+    // Clears bit i; 1 when it was set.
+    uint32_t clear(uint32_t i) {
+        uint32_t& word = words[i >> 5];
+        const uint32_t bit = uint32_t{1} << (i & 31);
+        const uint32_t set = (word & bit) != 0;
+        word &= ~bit;
+        return set;
+    }
+    // Queues i (of bitmap `bitmap`; members still queued for another one
+    // are dropped); returns 1 when the member it pushed out was set.
+    uint32_t push(uint32_t* bitmap, uint64_t i) {
+        __builtin_prefetch(bitmap + (i >> 5), 1, 3);
+        if (words != bitmap) {
+            words = bitmap;
+            filled = next = 0;
+        }
+        uint32_t cleared = 0;
+        if (filled == Depth)
+            cleared = clear(index[next]);
+        else
+            ++filled;
+        index[next] = static_cast<uint32_t>(i);
+        next = (next + 1) % Depth;
+        return cleared;
+    }
+    // Clears every queued bit of `bitmap` (members queued for another one
+    // are dropped); returns how many were set.
+    uint32_t drain(const uint32_t* bitmap) {
+        uint32_t cleared = 0;
+        if (words == bitmap)
+            for (std::size_t j = 0; j < filled; ++j) cleared += clear(index[j]);
+        filled = 0;
+        next = 0;
+        return cleared;
+    }
 };
 
 inline Ring ring;
 
-// Clears bit i of the store; true when it was set.
-inline bool apply(uint32_t i) {
-    uint32_t& word = store.bitmap[i >> 5];
-    const uint32_t bit = uint32_t{1} << (i & 31);
-    const bool set = (word & bit) != 0;
-    word &= ~bit;
-    store.survivors -= set;
-    return set;
-}
-
-inline void push(uint64_t i) {
-    __builtin_prefetch(store.bitmap + (i >> 5), 1, 3);
-    if (ring.filled == Depth)
-        apply(ring.index[ring.next]);
-    else if (ring.filled++ == 0)
-        ring.bitmap = store.bitmap;
-    ring.index[ring.next] = static_cast<uint32_t>(i);
-    ring.next = (ring.next + 1) % Depth;
-}
+inline void push(uint64_t i) { store.survivors -= ring.push(store.bitmap, i); }
 
 // Clears every queued bit; returns how many were set.  Members queued for a
 // store that has since been replaced are dropped.
 inline uint32_t drain() {
-    uint32_t cleared = 0;
-    if (ring.bitmap == store.bitmap)
-        for (std::size_t j = 0; j < ring.filled; ++j) cleared += apply(ring.index[j]);
-    ring.filled = 0;
-    ring.next = 0;
+    const uint32_t cleared = ring.drain(store.bitmap);
+    store.survivors -= cleared;
     return cleared;
 }
 

@@ -110,22 +110,37 @@ constexpr int topPosition(const FormList<N>& forms) {
     return top;
 }
 
-template <auto Forms, Step S, Tiny T>
+// The residues of positions 0 to Top of a prime.
+template <Step S, int Top>
+void positionsOf(int64_t r, int64_t p, int64_t (&residue)[Top + 1]) {
+    residue[0] = r;
+    for (int j = 1; j <= Top; ++j) residue[j] = nextPosition<S>(residue[j - 1], p);
+}
+
+// f(form, index) for every form, unrolled, so that each form's kind is a
+// constant: no switch at run time.
+template <const auto& Forms, typename F>
+inline void eachForm(F f) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (f(Forms[I], I), ...);
+    }(std::make_index_sequence<Forms.size()>{});
+}
+
+template <const auto& Forms, Step S, Tiny T>
 void listRoutine(int64_t& prime, int64_t r) {
     const int64_t p = prime;
     constexpr int top = topPosition(Forms);
     int64_t residue[top + 1] = {};
     Wide unit[top + 1] = {};
-    residue[0] = r;
-    if constexpr (T != Tiny::No) unit[0] = tinyUnitZero<T>();
-    for (int j = 1; j <= top; ++j) {
-        residue[j] = nextPosition<S>(residue[j - 1], p);
-        if constexpr (T != Tiny::No) unit[j] = nextUnit<S>(unit[j - 1]);
+    positionsOf<S, top>(r, p, residue);
+    if constexpr (T != Tiny::No) {
+        unit[0] = tinyUnitZero<T>();
+        for (int j = 1; j <= top; ++j) unit[j] = nextUnit<S>(unit[j - 1]);
     }
-    for (const Form& form : Forms) {
-        int64_t k = firstMember(form.kind, residue[form.position], r, p);
-        strikeClass<T>(form.kind, k, T == Tiny::No ? 0 : unit[form.position], p);
-    }
+    eachForm<Forms>([&](const Form& form, std::size_t) {
+        strikeClass<T>(form.kind, firstMember(form.kind, residue[form.position], r, p),
+                       T == Tiny::No ? 0 : unit[form.position], p);
+    });
 }
 
 // The chains: chainLength positions with the same signs.
@@ -150,21 +165,16 @@ void chainRoutine(int64_t& prime, int64_t r) {
 // part); 0 marks a class with no k in the range.
 int64_t inRange(int64_t k) { return k <= params.rangeMax ? k : 0; }
 
-// The forms unrolled, each kind a constant: no switch at run time.
-template <const auto& Forms, std::size_t... I>
-void writeClasses(int64_t p, const int64_t* residue, int64_t* k, std::index_sequence<I...>) {
-    ((k[I] = inRange(firstMember(Forms[I].kind, residue[Forms[I].position], residue[0], p))), ...);
-}
-
 template <const auto& Forms>
 void listClasses(const uint64_t* primes, const uint64_t* r, size_t count, int64_t* k) {
     constexpr int top = topPosition(Forms);
     for (size_t i = 0; i < count; ++i, k += Forms.size()) {
         const auto p = static_cast<int64_t>(primes[i]);
         int64_t residue[top + 1] = {};
-        residue[0] = static_cast<int64_t>(r[i]);
-        for (int j = 1; j <= top; ++j) residue[j] = halve(residue[j - 1], p);
-        writeClasses<Forms>(p, residue, k, std::make_index_sequence<Forms.size()>{});
+        positionsOf<Step::Halve, top>(static_cast<int64_t>(r[i]), p, residue);
+        eachForm<Forms>([&](const Form& form, std::size_t j) {
+            k[j] = inRange(firstMember(form.kind, residue[form.position], residue[0], p));
+        });
     }
 }
 

@@ -1,9 +1,6 @@
 #include "kernel/PartCrew.h"
 
-#include <pthread.h>
-#include <sched.h>
-
-#include <system_error>
+#include "kernel/CallerPolicyThreads.h"
 
 namespace {
 // About a hundred microseconds of spinning: the time the caller takes
@@ -16,18 +13,10 @@ inline void spinPause() { __builtin_ia32_pause(); }
 bool PartCrew::start(unsigned parts) {
     stop();
     stopping_ = false;
-    int policy = SCHED_OTHER;
-    sched_param parameters{};
-    pthread_getschedparam(pthread_self(), &policy, &parameters);
-    try {
-        // A new thread waits for the next job, not the last one of a crew
-        // that has stopped.
-        const uint64_t seen = generation_.load();
-        for (unsigned part = 1; part < parts; ++part)
-            threads_.emplace_back([this, part, policy, seen] { loop(part, policy, seen); });
-    } catch (const std::system_error&) {
-        // The threads started so far share the parts.
-    }
+    // A new thread waits for the next job, not the last one of a crew that
+    // has stopped.
+    const uint64_t seen = generation_.load();
+    CallerPolicyThreads::start(threads_, parts - 1, [this, seen](unsigned i) { loop(i + 1, seen); });
     return !threads_.empty();
 }
 
@@ -59,11 +48,7 @@ void PartCrew::run(Job job, void* context) {
     done_.wait(lock, [this] { return pending_.load() == 0; });
 }
 
-void PartCrew::loop(unsigned part, int policy, uint64_t seen) {
-    // New threads inherit the policy already; said here so that a lowered
-    // run never has a crew thread at normal priority.
-    sched_param none{};
-    pthread_setschedparam(pthread_self(), policy, &none);
+void PartCrew::loop(unsigned part, uint64_t seen) {
     for (;;) {
         for (int spin = 0; spin < SpinLimit && generation_.load(std::memory_order_acquire) == seen &&
                            !stopping_.load(std::memory_order_relaxed);

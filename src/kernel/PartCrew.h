@@ -31,7 +31,7 @@ public:
     void run(Job job, void* context);
 
 private:
-    void loop(unsigned part, int policy, uint64_t seen);
+    void loop(unsigned part, uint64_t seen);
 
     std::mutex mutex_;
     std::condition_variable go_;

@@ -81,6 +81,14 @@ void position(uint64_t g) {
     buildSegment(g);
 }
 
+// Positions the generator at segment g unless it already holds it whole: a
+// start inside the segment just sieved reads it again (the worker threads
+// start every window there, several to a segment where most primes strike,
+// and a helper on its first segment serves every placing of its owner).
+void placeAt(uint64_t g) {
+    if (!state->placed || state->index != g) position(g);
+}
+
 // The sieving primes above BaseLimit come from the helper, a second
 // generator that needs no more than the base primes itself: the primes of
 // its segment above suppliedTo go into pending, a piece at a time (up to
@@ -88,14 +96,12 @@ void position(uint64_t g) {
 // of this one.  They are kept only in the strike lists and buckets after
 // that.  Pieces, because a generator placed at 10^12 needs the primes up to
 // 10^6 only, and the helper's first segment holds those up to 31 million.
-// A helper still on its first segment is not built again when its owner is
-// placed anew (the worker threads place theirs at every window).
 constexpr uint64_t SupplyPiece = 240 * 4096;
 void supplyPrimes() {
     State* const owner = state;
     state = owner->helper.get();
     if (owner->suppliedTo == BaseLimit) {
-        if (!state->placed || state->index != BaseLimit / Span) position(BaseLimit / Span);
+        placeAt(BaseLimit / Span);
     } else if (owner->suppliedTo >= 30 * (state->index + 1) * Bytes) {
         buildSegment(state->index + 1);
     }
@@ -295,10 +301,7 @@ void start(int64_t s, bool /*withExtended*/) {
     if (s < 0) s = 0;
     Window::count = 0;
     const uint64_t first = static_cast<uint64_t>(s) + 1;
-    // A start inside the segment already sieved reads it again: the worker
-    // threads start every window there, several to a segment where most
-    // primes strike.
-    if (!state->placed || state->index != first / Span) position(first / Span);
+    placeAt(first / Span);
     state->chunk = static_cast<uint32_t>(first / 30 % Bytes / ChunkBytes);  // the chunk that holds s + 1
     for (;;) {
         fillWindow(UINT64_MAX);

@@ -5,12 +5,11 @@
 
 #include <algorithm>
 
-#include <pthread.h>
 #include <sched.h>
 
 #include <new>
-#include <system_error>
 
+#include "kernel/CallerPolicyThreads.h"
 #include "kernel/PrimeSource.h"
 #include "kernel/WindowDrain.h"
 
@@ -43,14 +42,7 @@ bool Pipeline::start(uint64_t start, uint64_t limit, unsigned threads, Work work
     claimedLast_ = false;
     lastSequence_ = UINT64_MAX;
     done_.clear();
-    int policy = SCHED_OTHER;
-    sched_param parameters{};
-    pthread_getschedparam(pthread_self(), &policy, &parameters);
-    try {
-        for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this, policy] { workerLoop(policy); });
-    } catch (const std::system_error&) {
-        // The threads started so far carry the run.
-    }
+    CallerPolicyThreads::start(workers_, threads, [this](unsigned) { workerLoop(); });
     return !workers_.empty();
 }
 
@@ -131,11 +123,7 @@ void Pipeline::finish(Window&& w, bool filled) {
     ready_.notify_all();
 }
 
-void Pipeline::workerLoop(int policy) {
-    // New threads inherit the policy already; said here so that a lowered
-    // run never has a worker at normal priority.
-    sched_param none{};
-    pthread_setschedparam(pthread_self(), policy, &none);
+void Pipeline::workerLoop() {
     PrimeSource::init();
     for (;;) {
         Window w;

@@ -115,7 +115,7 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    void workerLoop(int policy);
+    void workerLoop();
     bool claim(Window& w);
     void fill(Window& w) const;
     void finish(Window&& w, bool filled);
