@@ -55,12 +55,18 @@ void Pipeline::stop() {
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
     done_.clear();
+    spare_.clear();
 }
 
 bool Pipeline::claim(Window& w) {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [this] { return stopping_ || claimedLast_ || nextSequence_ < taken_ + ahead_; });
     if (stopping_ || claimedLast_) return false;
+    if (!spare_.empty()) {
+        w.events = std::move(spare_.back().events);
+        w.positions = std::move(spare_.back().positions);
+        spare_.pop_back();
+    }
     w.sequence = nextSequence_++;
     w.lo = nextLo_;
     const uint64_t full = length_(nextLo_);
@@ -154,6 +160,11 @@ const Window* Pipeline::takeReady(std::unique_lock<std::mutex>& lock) {
     if (wanted > lastSequence_ || wanted >= failedSequence_) return nullptr;
     auto found = done_.begin();
     while (found->sequence != wanted) ++found;
+    // The lists of the window the sieve thread is done with serve a worker
+    // again, so that no window's lists are allocated and faulted in afresh.
+    current_.events.clear();
+    current_.positions.clear();
+    spare_.push_back(std::move(current_));
     current_ = std::move(*found);
     done_.erase(found);
     ++taken_;

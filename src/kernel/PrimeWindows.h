@@ -142,6 +142,7 @@ private:
     uint64_t lastSequence_ = UINT64_MAX;
     std::deque<Window> done_;         // finished windows, any order
     Window current_;
+    std::vector<Window> spare_;       // windows taken and done with: their lists serve again
     std::vector<std::thread> workers_;
 };
 
