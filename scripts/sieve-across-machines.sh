@@ -12,9 +12,12 @@
 # boundary is skipped.  The last copy stops at P, like "-osp=P" on the whole file.
 set -euo pipefail
 
+# Installed, the script goes by another name; it speaks under the one it was run as.
+script_name=${0##*/}
+
 usage() {
+    echo "usage: $script_name [-c CCRIBLER] [-r REMOTE] [-o OUTPUT] [-k] FILE P WORKER..." >&2
     cat >&2 <<'EOF'
-usage: sieve-across-machines.sh [-c CCRIBLER] [-r REMOTE] [-o OUTPUT] [-k] FILE P WORKER...
 
   FILE      the sieve file to sieve further (plain header line)
   P         sieve up to this prime, as -osp=P would
@@ -34,7 +37,7 @@ EOF
 }
 
 fail() {
-    echo "sieve-across-machines: $*" >&2
+    echo "$script_name: $*" >&2
     exit 1
 }
 
