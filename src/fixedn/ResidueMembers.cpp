@@ -26,7 +26,7 @@ constexpr int64_t Two32 = int64_t{1} << 32;
 struct RunConstants {
     uint32_t n = 1;
     uint32_t base = 2;
-    std::vector<uint64_t> factors;  // the primorial, in products below 2^62
+    BaseBatch::Factors factors;  // the primorial, packed for every path
     const uint32_t* table = nullptr;
     uint64_t tableLimit = 0;
 };
@@ -98,23 +98,12 @@ void baseGeneral(int64_t& p, Block& b, const uint32_t* table) {
 }
 void primorial(int64_t& p, Block& b, bool progression) {
     fetch(p, b);
-    ResidueBlock::productMod(b.moduli(), b.r, b.count, run.factors.data(),
-                             static_cast<int>(run.factors.size()));
+    ResidueBlock::productMod(b.moduli(), b.r, b.count, run.factors);
     if (progression)
         ResidueBlock::primorialProgression(b.moduli(), b.r, b.count);
     else
         ResidueBlock::primorialInverse(b.moduli(), b.r, b.count);
     strike(b);
-}
-
-// Pairs of the primorial factors (each below 2^31) multiplied into one
-// 64-bit factor: half the reduction steps per prime.
-std::vector<uint64_t> packedFactors() {
-    std::vector<uint64_t> out;
-    const std::vector<uint32_t>& f = PrimorialFactors;
-    for (size_t i = 0; i < f.size(); i += 2)
-        out.push_back(i + 1 < f.size() ? uint64_t{f[i]} * f[i + 1] : uint64_t{f[i]});
-    return out;
 }
 
 // The residues of a stretch of primes, in blocks of W like the routines (the
@@ -253,7 +242,7 @@ ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedT
     const bool small = sievedTo < Two32;
     const bool progression = (mode & Mode::Progression) != 0;
     if (mode & Mode::Primorial) {
-        run.factors = packedFactors();
+        run.factors = BaseBatch::pack(ModKernel::primorialPrimes(n, mode));
         if (progression) {
             return small ? PrimorialProgressionPairResidue : PrimorialProgressionResidue;
         }

@@ -5,6 +5,7 @@
 
 #include "kernel/ModKernel.h"
 #include "kernel/Montgomery.h"
+#include "kernel/BaseBatch.h"
 #include "kernel/Pow2Batch.h"
 
 namespace ModKernel {
@@ -25,10 +26,25 @@ Pow2Batch::Routine routineOf(KernelPath path) {
     return Pow2Batch::portable;
 }
 
+const BaseBatch::Routines& baseRoutinesOf(KernelPath path) {
+    switch (path) {
+    case KernelPath::Avx2:
+        return BaseBatch::avx2;
+    case KernelPath::Avx512:
+        return BaseBatch::avx512;
+    case KernelPath::Avx512Ifma:
+        return BaseBatch::avx512ifma;
+    case KernelPath::Portable:
+        break;
+    }
+    return BaseBatch::portable;
+}
+
 // The best path from the start, so that batches made before the first
 // set-up (tests, benchmarks) run as a sieve would.
 KernelPath chosenPath = bestPath();
 Pow2Batch::Routine chosenRoutine = routineOf(chosenPath);
+const BaseBatch::Routines* chosenBase = &baseRoutinesOf(chosenPath);
 
 }  // namespace
 
@@ -69,6 +85,7 @@ bool usePath(KernelPath path) {
     if (!canUsePath(path)) return false;
     chosenPath = path;
     chosenRoutine = routineOf(path);
+    chosenBase = &baseRoutinesOf(path);
     return true;
 }
 
@@ -95,5 +112,20 @@ size_t batchWidth() { return chosenPath == KernelPath::Portable ? 6 : Pow2Batch:
 void invPow2Many(const uint64_t* p, uint64_t* out, size_t count, uint32_t e) {
     chosenRoutine(p, out, count, e);
 }
+
+void inverseBasePowerMany(const uint64_t* p, uint64_t* r, uint64_t* binv, size_t count,
+                          const BaseBatch::BaseConstants& c) {
+    chosenBase->inversePower(p, r, binv, count, c);
+}
+
+void powBaseMany(const uint64_t* p, uint64_t* y, size_t count, uint32_t base, uint32_t n) {
+    chosenBase->power(p, y, count, base, n);
+}
+
+void productModMany(const uint64_t* p, uint64_t* r, size_t count, const BaseBatch::Factors& f) {
+    chosenBase->product(p, r, count, f);
+}
+
+void inverseMany(const uint64_t* p, uint64_t* x, size_t count) { chosenBase->inverse(p, x, count); }
 
 }  // namespace ModKernel

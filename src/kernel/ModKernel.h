@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/SieveMode.h"
+#include "kernel/BaseBatch.h"
 
 // b^-1 mod p of the prime being worked on; 0 when it does not exist.  Written
 // by the residue routines of a general base before each strike, read by the
@@ -74,15 +75,24 @@ uint64_t mulPowBase(uint32_t base, uint32_t e, uint64_t A, uint64_t p);
 // 2^-e mod p[i] for count moduli through the chosen path (the best one the
 // processor runs until setUp or usePath says otherwise).  Pure.
 void invPow2Many(const uint64_t* p, uint64_t* out, size_t count, uint32_t e);
+// The other families through the same path (BaseBatch.h), pure as well:
+// b^-1 and b^-n, b^n, N mod p for a packed product N, and x^-1 in place.
+void inverseBasePowerMany(const uint64_t* p, uint64_t* r, uint64_t* binv, size_t count,
+                          const BaseBatch::BaseConstants& c);
+void powBaseMany(const uint64_t* p, uint64_t* y, size_t count, uint32_t base, uint32_t n);
+void productModMany(const uint64_t* p, uint64_t* r, size_t count, const BaseBatch::Factors& f);
+void inverseMany(const uint64_t* p, uint64_t* x, size_t count);
 // N mod p, N the number in PrimorialLimbs.
 uint64_t primorialMod(uint64_t p);
-// Fills PrimorialLimbs, PrimorialFactors and PrimorialLog with the primorial
-// of n as the mode word asks (see the .cpp).
+// The primes whose product is the primorial of n as the mode word asks (see
+// the .cpp), in increasing order.
+std::vector<uint32_t> primorialPrimes(uint32_t n, SieveMode mode);
+// Fills PrimorialLimbs, PrimorialFactors and PrimorialLog with their product.
 void buildPrimorial(uint32_t n, SieveMode mode);
 // Fills FactorProducts and PrimorialLog from the factors of k.
 void packFactors(const std::vector<uint64_t>& factors);
 
-// The path of invPow2Many: the best one the processor runs, or one forced by
+// The path of the many-modulus routines: the best one the processor runs, or one forced by
 // a test or a benchmark.  usePath returns false (and changes nothing) when
 // the processor lacks the instructions.
 KernelPath bestPath();

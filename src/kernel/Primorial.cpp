@@ -44,25 +44,33 @@ void multiplyLimbs(std::vector<uint64_t>& limbs, uint64_t multiplier) {
 
 }  // namespace
 
-// The LP and LM types in primorial mode use
-// (1/2)*k*n#, so their product starts at 1 instead of 2.  PlusFive and
-// PlusSeven leave 5 or 7 out of the product.
-void buildPrimorial(uint32_t n, SieveMode mode) {
+// The LP and LM types in primorial mode use (1/2)*k*n#, so their product
+// leaves 2 out.  PlusFive and PlusSeven leave 5 or 7 out of the product.
+std::vector<uint32_t> primorialPrimes(uint32_t n, SieveMode mode) {
     if (SmallPrimeTable[0] != 3) Tables::build();
-    bool halved = halvesPrimorial(mode);
-    uint64_t first = halved ? 1 : 2;
-    PrimorialLimbs.assign(1, first);
-    PrimorialFactors.assign(1, static_cast<uint32_t>(first));
-    PrimorialLog = halved ? 0.0 : std::log(2.0);
+    std::vector<uint32_t> primes;
+    if (!halvesPrimorial(mode)) primes.push_back(2);
+    for (int i = 0; i < SmallPrimeCount; ++i) {
+        const uint32_t q = static_cast<uint32_t>(SmallPrimeTable[i]);
+        if (q > n) break;
+        if ((q == 5 && (mode & Mode::PlusFive)) || (q == 7 && (mode & Mode::PlusSeven))) continue;
+        primes.push_back(q);
+    }
+    return primes;
+}
 
-    // The limbs take the primes several at a time (a multiplier below 2^62
-    // keeps limb*multiplier + carry within 128 bits); the value is the same.
+void buildPrimorial(uint32_t n, SieveMode mode) {
+    const std::vector<uint32_t> primes = primorialPrimes(n, mode);
+    const bool even = !primes.empty() && primes.front() == 2;
+    PrimorialLimbs.assign(1, even ? 2 : 1);
+    PrimorialFactors.assign(1, even ? 2 : 1);
+    PrimorialLog = even ? std::log(2.0) : 0.0;
+
+    // The limbs take the odd primes several at a time, largest first (a
+    // multiplier below 2^62 keeps limb*multiplier + carry within 128 bits).
     uint64_t multiplier = 1;
-    for (int i = SmallPrimeCount - 1; i >= 0; --i) {
-        uint64_t q = SmallPrimeTable[i];
-        if (q > n) continue;
-        if ((q == 5 && (mode & Mode::PlusFive)) || (q == 7 && (mode & Mode::PlusSeven)))
-            continue;
+    for (auto it = primes.rbegin(); it != primes.rend() - (even ? 1 : 0); ++it) {
+        const uint64_t q = *it;
         PrimorialLog += std::log(static_cast<double>(q));
         packInto(PrimorialFactors, q, 0x7FFFFFFF);
         if (multiplier > (uint64_t{1} << 62) / q) {

@@ -4,13 +4,14 @@
 // factors): it writes only its output arrays, so blocks of primes can later be
 // worked on several threads with the same results.
 //
-// The base-2 residue 2^-n is the hot one: a block of Width primes is one
-// group of the kernel's many-modulus path (ModKernel::invPow2Many), which
-// runs its moduli in lockstep on the vector lanes chosen from CPUID.  The
-// other families use the portable Montgomery arithmetic, one prime at a time.
+// A block of Width primes is one group of the kernel's many-modulus paths
+// (ModKernel::invPow2Many for 2^-n, the BaseBatch routines for the others),
+// which run their moduli in lockstep on the vector lanes chosen from CPUID.
 #pragma once
 
 #include <cstdint>
+
+#include "kernel/BaseBatch.h"
 
 namespace ResidueBlock {
 
@@ -35,9 +36,8 @@ void halfOneMinusPowBase(const uint64_t* p, uint64_t* r, int count, uint32_t bas
 void baseInverse(const uint64_t* p, uint64_t* r, uint64_t* binv, int count, uint32_t base,
                  uint32_t n, const uint32_t* table, uint64_t tableLimit);
 
-// N mod p[i], N the product of the factors (each below 2^63).
-void productMod(const uint64_t* p, uint64_t* r, int count, const uint64_t* factors,
-                int factorCount);
+// N mod p[i], N the product of the factors (packed by BaseBatch::pack).
+void productMod(const uint64_t* p, uint64_t* r, int count, const BaseBatch::Factors& factors);
 
 // The residues of the primorial forms, in place: r[i] holds N mod p[i] on
 // entry and, on return, its inverse (0 when N mod p is 0 or has none), or the

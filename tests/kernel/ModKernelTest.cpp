@@ -1,6 +1,7 @@
 // Every kernel operation against GMP, on random moduli and on the boundaries
 // where the arithmetic changes hands: p = 3, both sides of 2^31, 2^32,
-// 109,873^2 and 2^50, and up near 2^59, 2^61 and 2^62.
+// 109,873^2, 2^50 and 2^52, and up near 2^59, 2^61 and 2^62; the
+// many-modulus routines on every processor path.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "core/SieveMode.h"
 #include "core/Tables.h"
+#include "kernel/InverseTable.h"
 #include "kernel/PrimeSource.h"
 #include "kernel/ModKernel.h"
 #include "kernel/ResidueBlock.h"
@@ -150,6 +152,87 @@ TEST_P(ProcessorPathTest, InversePowersOfTwoMatchGmp) {
                 ResidueBlock::invPow2(primes.data(), out.data(), count, n);
                 for (int i = 0; i < count; ++i) ASSERT_EQ(out[i], expected[i]) << "n " << n << " p " << primes[i];
             }
+        }
+    }
+}
+
+// Runs of 99 primes from each start, as the generator hands them out: the
+// groups of 32 near a bound straddle it, and the tail of 3 goes through the
+// portable lockstep.
+std::vector<std::vector<uint64_t>> runsFrom(std::vector<uint64_t> starts) {
+    std::vector<std::vector<uint64_t>> runs;
+    for (uint64_t start : starts) {
+        std::vector<uint64_t> run;
+        for (uint64_t p = nextPrime(start); run.size() < 99; p = nextPrime(p)) run.push_back(p);
+        runs.push_back(run);
+    }
+    return runs;
+}
+const std::vector<uint64_t> laneBounds = {3, 1000003, (uint64_t{1} << 32) - 1000, uint64_t{1000000000000},
+                                          (uint64_t{1} << 50) - 2000, (uint64_t{1} << 52) - 3000,
+                                          (uint64_t{1} << 62) + 12345};
+const std::vector<uint32_t> laneBases = {3, 5, 6, 10, 12, 255255, 300007, 2147483647};
+
+TEST_P(ProcessorPathTest, BaseInversesAndTheirPowersMatchGmp) {
+    for (uint32_t base : laneBases) {
+        // The table serves the primes up to 2^63 div b, the Fermat power the
+        // ones above and every prime of a base beyond the table's reach; a
+        // run starts just below the limit, so that one group mixes the two.
+        const bool tabled = InverseTable::build(base);
+        const uint64_t limit = InverseTable::tableLimit(base);
+        std::vector<uint64_t> starts = laneBounds;
+        if (tabled && limit < (uint64_t{1} << 62)) starts.push_back(limit - 1500);
+        for (const std::vector<uint64_t>& primes : runsFrom(starts)) {
+            for (uint32_t n : {0u, 1u, 2u, 40000u, 2147483647u}) {
+                const BaseBatch::BaseConstants c{base, n, tabled ? InverseTable::entries().data() : nullptr,
+                                                 limit};
+                std::vector<uint64_t> r(primes.size(), ~uint64_t{0}), binv(primes.size(), ~uint64_t{0});
+                ModKernel::inverseBasePowerMany(primes.data(), r.data(), binv.data(), primes.size(), c);
+                for (size_t i = 0; i < primes.size(); ++i) {
+                    // Both 0 where b has no inverse, b^0 included.
+                    const uint64_t inverse = powMod(base, -1, primes[i]);
+                    ASSERT_EQ(binv[i], inverse) << "b " << base << " p " << primes[i];
+                    ASSERT_EQ(r[i], inverse == 0 ? 0 : powMod(base, -static_cast<int64_t>(n), primes[i]))
+                        << "b " << base << " n " << n << " p " << primes[i];
+                }
+            }
+        }
+    }
+}
+
+TEST_P(ProcessorPathTest, BasePowersMatchGmp) {
+    std::vector<uint32_t> bases = laneBases;
+    bases.push_back(2);
+    for (const std::vector<uint64_t>& primes : runsFrom(laneBounds)) {
+        for (uint32_t base : bases) {
+            for (uint32_t n : {0u, 1u, 2u, 20000u, 2147483647u}) {
+                std::vector<uint64_t> y(primes.size(), ~uint64_t{0});
+                ModKernel::powBaseMany(primes.data(), y.data(), primes.size(), base, n);
+                for (size_t i = 0; i < primes.size(); ++i)
+                    ASSERT_EQ(y[i], powMod(base, n, primes[i])) << "b " << base << " n " << n << " p " << primes[i];
+            }
+        }
+    }
+}
+
+TEST_P(ProcessorPathTest, PrimorialResiduesAndInversesMatchGmp) {
+    // 3000#, its primes packed for the lanes; then the inverses of the
+    // residues, 0 included.
+    const BaseBatch::Factors factors = BaseBatch::pack(ModKernel::primorialPrimes(3000, 0x41));
+    Mpz N;
+    mpz_primorial_ui(N.v, 3000);
+    for (const std::vector<uint64_t>& primes : runsFrom(laneBounds)) {
+        std::vector<uint64_t> x(primes.size(), ~uint64_t{0});
+        ModKernel::productModMany(primes.data(), x.data(), primes.size(), factors);
+        for (size_t i = 0; i < primes.size(); ++i) ASSERT_EQ(x[i], mpz_fdiv_ui(N.v, primes[i])) << primes[i];
+        x[5] = 0;
+        x[40] = primes[40] - 1;
+        std::vector<uint64_t> inv = x;
+        ModKernel::inverseMany(primes.data(), inv.data(), primes.size());
+        for (size_t i = 0; i < primes.size(); ++i) {
+            Mpz a(x[i]), m(primes[i]), ref;
+            const uint64_t want = mpz_invert(ref.v, a.v, m.v) ? ref.u64() : 0;
+            ASSERT_EQ(inv[i], want) << x[i] << " mod " << primes[i];
         }
     }
 }

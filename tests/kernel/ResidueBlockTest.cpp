@@ -105,13 +105,13 @@ TEST(ResidueBlockTest, ProgressionStartsHalveOneMinusThePower) {
 
 TEST(ResidueBlockTest, PrimorialResiduesFromFactors) {
     // 97# as factors below 2^31, as the primorial builder packs them.
-    std::vector<uint64_t> factors = {2ull * 3 * 5 * 7 * 11 * 13 * 17 * 19, 23ull * 29 * 31 * 37 * 41,
-                                     43ull * 47 * 53 * 59, 61ull * 67 * 71 * 73, 79ull * 83 * 89 * 97};
+    std::vector<uint32_t> factors = {2u * 3 * 5 * 7 * 11 * 13 * 17 * 19, 23u * 29 * 31 * 37, 41u * 43 * 47 * 53,
+                                     59u * 61 * 67 * 71, 73u * 79 * 83 * 89, 97u};
     mpz_class N;
     mpz_primorial_ui(N.get_mpz_t(), 97);
     for (uint64_t start : {2ull, 1000000000000ull}) {
         std::vector<uint64_t> p = primesFrom(start, 32), x(32), inv(32), prog(32);
-        ResidueBlock::productMod(p.data(), x.data(), 32, factors.data(), 5);
+        ResidueBlock::productMod(p.data(), x.data(), 32, BaseBatch::pack(factors));
         inv = x;
         prog = x;
         ResidueBlock::primorialInverse(p.data(), inv.data(), 32);
