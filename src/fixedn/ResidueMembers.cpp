@@ -68,21 +68,36 @@ void base2(int64_t& p, Block& b) {
     ResidueBlock::invPow2(b.moduli(), b.r, b.count, run.n);
     strike(b);
 }
-// The strike routines of k.2^n+1 (class p - r), k.2^n-1 (class r) and the
-// twins (r, then p - r), done in place.  The loop is read at every class:
-// the strike loops replace themselves as p grows.
+// The strike routines of k.b^n+1 (class p - r), k.b^n-1 (class r) and the
+// twins (r, then p - r), done in place for a block whose residues are in
+// (a residue of 0: p divides b, nothing to strike).  The loop is read at
+// every class: the strike loops replace themselves as p grows.
 enum class Classes { Plus, Minus, Twin };
+template <Classes kind>
+void strikeClasses(const Block& b) {
+    const int64_t rangeMax = params.rangeMax;
+    for (int i = 0; i < b.count; ++i) {
+        const int64_t q = b.primes[i], r = static_cast<int64_t>(b.r[i]);
+        if (r == 0) continue;
+        if (kind != Classes::Plus && r <= rangeMax) routines.loop(r, q);
+        if (kind != Classes::Minus && q - r <= rangeMax) routines.loop(q - r, q);
+    }
+}
 template <Classes kind>
 void base2Direct(int64_t& p) {
     Block b;
     fetch(p, b);
     ResidueBlock::invPow2(b.moduli(), b.r, b.count, run.n);
-    const int64_t rangeMax = params.rangeMax;
-    for (int i = 0; i < b.count; ++i) {
-        const int64_t q = b.primes[i], r = static_cast<int64_t>(b.r[i]);
-        if (kind != Classes::Plus && r <= rangeMax) routines.loop(r, q);
-        if (kind != Classes::Minus && q - r <= rangeMax) routines.loop(q - r, q);
-    }
+    strikeClasses<kind>(b);
+}
+// Any other base: the kernel takes the table or the Fermat route prime by
+// prime, so one member serves the whole run.
+template <Classes kind>
+void baseDirect(int64_t& p) {
+    Block b;
+    fetch(p, b);
+    ResidueBlock::baseInverse(b.moduli(), b.r, b.binv, b.count, run.base, run.n, run.table, run.tableLimit);
+    strikeClasses<kind>(b);
 }
 
 void progression2(int64_t& p, Block& b) {
@@ -165,6 +180,9 @@ void Base2TwelveResidue(int64_t& p) {
 void Base2PlusResidue(int64_t& p) { base2Direct<Classes::Plus>(p); }
 void Base2MinusResidue(int64_t& p) { base2Direct<Classes::Minus>(p); }
 void Base2TwinResidue(int64_t& p) { base2Direct<Classes::Twin>(p); }
+void BasePlusResidue(int64_t& p) { baseDirect<Classes::Plus>(p); }
+void BaseMinusResidue(int64_t& p) { baseDirect<Classes::Minus>(p); }
+void BaseTwinResidue(int64_t& p) { baseDirect<Classes::Twin>(p); }
 
 void Progression2PairResidue(int64_t& p) {
     Block b;
@@ -250,12 +268,15 @@ ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedT
     }
     if (base != 2) {
         if (progression) return ProgressionBaseResidue;
-        if (InverseTable::build(base)) {
+        const bool tabled = InverseTable::build(base);
+        if (tabled) {
             run.table = InverseTable::entries().data();
             run.tableLimit = InverseTable::tableLimit(base);
-            return BaseTableResidue;
         }
-        return BaseFermatResidue;
+        if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) return BasePlusResidue;
+        if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) return BaseMinusResidue;
+        if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) return BaseTwinResidue;
+        return tabled ? BaseTableResidue : BaseFermatResidue;
     }
     if (progression) return small ? Progression2PairResidue : Progression2Residue;
     const ResidueRoutine routine = base2Routine(strike, small);

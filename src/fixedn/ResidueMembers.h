@@ -29,6 +29,12 @@ void Progression2Residue(int64_t& p);
 void ProgressionBaseResidue(int64_t& p);    // b^n+2k-1 (-2), other bases
 void BaseTableResidue(int64_t& p);          // bases up to 255,255, p up to 2^63 div b
 void BaseFermatResidue(int64_t& p);         // any base
+// Any other base with the normal strike routine of k.b^n+1, k.b^n-1 or the
+// twins, straight to the strike loop; the table serves the primes it
+// reaches, the Fermat route the others.
+void BasePlusResidue(int64_t& p);
+void BaseMinusResidue(int64_t& p);
+void BaseTwinResidue(int64_t& p);
 void PrimorialPairResidue(int64_t& p);      // k.n#+-1 and relatives, below 2^32
 void PrimorialResidue(int64_t& p);
 void PrimorialProgressionPairResidue(int64_t& p);  // n#+2k-1, below 2^32

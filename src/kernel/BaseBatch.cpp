@@ -21,13 +21,11 @@ void packInto(std::vector<uint64_t>& entries, uint64_t q, uint64_t limit) {
 }
 
 void inversePowerPortable(const uint64_t* p, uint64_t* r, uint64_t* binv, size_t count, const BaseConstants& c) {
-    const int twos = c.base == 0 ? 0 : __builtin_ctz(c.base);
-    const uint64_t oddInverse = c.base == 0 ? 0 : Montgomery::inverse64(c.base >> twos);
+    const TableRoute route(c);
     for (size_t i = 0; i < count; ++i) {
         const Modulus mont(p[i]);
-        const uint64_t bi = c.table != nullptr && c.base != 0 && p[i] <= c.tableLimit
-                                ? tableInverse(p[i], c, twos, oddInverse)
-                                : mont.inverseFermat(c.base % p[i]);
+        const uint64_t bi = c.table != nullptr && p[i] <= c.tableLimit ? route.inverse(p[i])
+                                                                       : mont.inverseFermat(c.base % p[i]);
         binv[i] = bi;
         r[i] = bi == 0 ? 0 : (c.n == 1 ? bi : mont.powPlain(bi, c.n));
     }

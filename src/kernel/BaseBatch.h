@@ -22,11 +22,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/Montgomery.h"
+
 namespace BaseBatch {
 
 constexpr size_t Group = 32;
 
-// The constants of a run's base-b residues.  table (b entries,
+// The constants of a run's base-b residues (base at least 2).  table (b entries,
 // table[x] = -x^-1 mod b, 0 where x and b share a factor) serves the primes
 // up to tableLimit; null: every prime takes the Fermat route.
 struct BaseConstants {
@@ -70,10 +72,38 @@ extern const Routines avx512ifma;
 // b^-1 mod p by the inverse table's closed form (p*t + 1)/b with
 // t = table[p mod b]: p*t + 1 < p*b <= 2^63 keeps it exact; the division is
 // a shift of the factors 2 of b and a product with the inverse of its odd
-// part modulo 2^64.
-inline uint64_t tableInverse(uint64_t p, const BaseConstants& c, int twos, uint64_t oddInverse) {
-    const uint32_t t = c.table[p % c.base];
-    return t == 0 ? 0 : ((p * t + 1) >> twos) * oddInverse;
-}
+// part modulo 2^64.  p mod b takes a double-precision quotient, exact to
+// within one below 2^52 (a hardware division there took a third of a block's
+// time near 10^12).
+struct TableRoute {
+    const uint32_t* table;
+    uint64_t base;
+    int twos;
+    uint64_t oddInverse;
+    double reciprocal;
+
+    explicit TableRoute(const BaseConstants& c)
+        : table(c.table),
+          base(c.base),
+          twos(__builtin_ctz(c.base)),
+          oddInverse(Montgomery::inverse64(c.base >> __builtin_ctz(c.base))),
+          reciprocal(1.0 / c.base) {}
+
+    uint64_t inverse(uint64_t p) const {
+        uint64_t m;
+        if (p < (uint64_t{1} << 52)) {
+            const uint64_t q = static_cast<uint64_t>(static_cast<double>(p) * reciprocal);
+            m = p - q * base;
+            if (static_cast<int64_t>(m) < 0)
+                m += base;
+            else if (m >= base)
+                m -= base;
+        } else {
+            m = p % base;
+        }
+        const uint32_t t = table[m];
+        return t == 0 ? 0 : ((p * t + 1) >> twos) * oddInverse;
+    }
+};
 
 }  // namespace BaseBatch

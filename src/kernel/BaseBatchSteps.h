@@ -88,13 +88,13 @@ struct Steps {
     }
 
     static void inversePowerBlock(const uint64_t* p, uint64_t* r, uint64_t* binv, const BaseConstants& c,
-                                  bool tabled, int twos, uint64_t oddInverse) {
+                                  const TableRoute* route) {
         Mod m[R];
         moduli(p, m);
         V x[R];
-        if (tabled) {
+        if (route != nullptr) {
             alignas(64) uint64_t plain[Width];
-            for (size_t i = 0; i < Width; ++i) plain[i] = tableInverse(p[i], c, twos, oddInverse);
+            for (size_t i = 0; i < Width; ++i) plain[i] = route->inverse(p[i]);
             for (int j = 0; j < R; ++j) x[j] = A::load(plain + A::Lanes * j, m[j]);
         } else {
             for (int j = 0; j < R; ++j) x[j] = A::constant(c.base, m[j]);
@@ -160,16 +160,15 @@ struct Steps {
     }
 
     static void inversePower(const uint64_t* p, uint64_t* r, uint64_t* binv, size_t count, const BaseConstants& c) {
-        if (c.n == 0 || c.base < 2) return portable.inversePower(p, r, binv, count, c);
-        const int twos = __builtin_ctz(c.base);
-        const uint64_t oddInverse = Montgomery::inverse64(c.base >> twos);
+        if (c.n == 0) return portable.inversePower(p, r, binv, count, c);
+        const TableRoute route(c);
         inGroups(
             p, count,
             [&](size_t b) {
                 const bool tabled = c.table != nullptr && largest(p + b, Width) <= c.tableLimit;
                 const bool fermat = c.table == nullptr || smallest(p + b, Width) > c.tableLimit;
                 if (tabled || fermat)
-                    inversePowerBlock(p + b, r + b, binv + b, c, tabled, twos, oddInverse);
+                    inversePowerBlock(p + b, r + b, binv + b, c, tabled ? &route : nullptr);
                 else
                     portable.inversePower(p + b, r + b, binv + b, Width, c);
             },

@@ -35,7 +35,7 @@ void halfOneMinusPowBase(const uint64_t* p, uint64_t* r, int count, uint32_t bas
 void baseInverse(const uint64_t* p, uint64_t* r, uint64_t* binv, int count, uint32_t base,
                  uint32_t n, const uint32_t* table, uint64_t tableLimit) {
     if (count <= 0) return;
-    const BaseBatch::BaseConstants c{base, n, base == 0 ? nullptr : table, tableLimit};
+    const BaseBatch::BaseConstants c{base, n, table, tableLimit};
     ModKernel::inverseBasePowerMany(p, r, binv, static_cast<size_t>(count), c);
 }
 
