@@ -20,6 +20,9 @@
 //                           packing of the factors that suits the lanes;
 //                           mul(x, factor(f)) multiplies the value by f
 //                           (times R^-1 in Montgomery form).
+// and may provide
+//   tableInverse(route, m)  the form of b^-1 by the table route, in the
+//                           lanes (otherwise it is found prime by prime).
 #pragma once
 
 #include <cstddef>
@@ -93,9 +96,13 @@ struct Steps {
         moduli(p, m);
         V x[R];
         if (route != nullptr) {
-            alignas(64) uint64_t plain[Width];
-            for (size_t i = 0; i < Width; ++i) plain[i] = route->inverse(p[i]);
-            for (int j = 0; j < R; ++j) x[j] = A::load(plain + A::Lanes * j, m[j]);
+            if constexpr (requires { A::tableInverse(*route, m[0]); }) {
+                for (int j = 0; j < R; ++j) x[j] = A::tableInverse(*route, m[j]);
+            } else {
+                alignas(64) uint64_t plain[Width];
+                for (size_t i = 0; i < Width; ++i) plain[i] = route->inverse(p[i]);
+                for (int j = 0; j < R; ++j) x[j] = A::load(plain + A::Lanes * j, m[j]);
+            }
         } else {
             for (int j = 0; j < R; ++j) x[j] = A::constant(c.base, m[j]);
             invert(x, m, p);
@@ -145,52 +152,59 @@ struct Steps {
         for (int j = 0; j < R; ++j) A::store(x + A::Lanes * j, v[j], m[j]);
     }
 
-    // The groups of a batch whose moduli are all below the lanes' limit, in
-    // blocks; the rest (and the tail) through `rest`.
+    // The groups of a batch whose moduli are all below the lanes' limit go
+    // to run(at, low, top) with their smallest and largest modulus; the rest
+    // (and the tail) through rest(at, count).
     template <typename Run, typename Rest>
     static void inGroups(const uint64_t* p, size_t count, Run run, Rest rest) {
         size_t i = 0;
         for (; count - i >= Group; i += Group) {
-            if (largest(p + i, Group) < A::Limit)
-                for (size_t b = i; b < i + Group; b += Width) run(b);
+            const uint64_t top = largest(p + i, Group);
+            if (top < A::Limit)
+                run(i, smallest(p + i, Group), top);
             else
                 rest(i, Group);
         }
         if (i < count) rest(i, count - i);
     }
+    template <typename Block>
+    static void inBlocks(size_t at, Block block) {
+        for (size_t b = at; b < at + Group; b += Width) block(b);
+    }
 
+    // A group takes the table route when the table reaches its largest
+    // prime, the Fermat route when it does not reach its smallest; the one
+    // group that straddles the limit goes to the portable lockstep.
     static void inversePower(const uint64_t* p, uint64_t* r, uint64_t* binv, size_t count, const BaseConstants& c) {
         if (c.n == 0) return portable.inversePower(p, r, binv, count, c);
         const TableRoute route(c);
+        const auto rest = [&](size_t at, size_t n) { portable.inversePower(p + at, r + at, binv + at, n, c); };
         inGroups(
             p, count,
-            [&](size_t b) {
-                const bool tabled = c.table != nullptr && largest(p + b, Width) <= c.tableLimit;
-                const bool fermat = c.table == nullptr || smallest(p + b, Width) > c.tableLimit;
-                if (tabled || fermat)
-                    inversePowerBlock(p + b, r + b, binv + b, c, tabled ? &route : nullptr);
-                else
-                    portable.inversePower(p + b, r + b, binv + b, Width, c);
+            [&](size_t at, uint64_t low, uint64_t top) {
+                const bool tabled = c.table != nullptr && top <= c.tableLimit;
+                if (!tabled && c.table != nullptr && low <= c.tableLimit) return rest(at, Group);
+                inBlocks(at, [&](size_t b) { inversePowerBlock(p + b, r + b, binv + b, c, tabled ? &route : nullptr); });
             },
-            [&](size_t at, size_t n) { portable.inversePower(p + at, r + at, binv + at, n, c); });
+            rest);
     }
 
     static void power(const uint64_t* p, uint64_t* y, size_t count, uint32_t base, uint32_t n) {
         if (n == 0) return portable.power(p, y, count, base, n);
         inGroups(
-            p, count, [&](size_t b) { powerBlock(p + b, y + b, base, n); },
+            p, count, [&](size_t at, uint64_t, uint64_t) { inBlocks(at, [&](size_t b) { powerBlock(p + b, y + b, base, n); }); },
             [&](size_t at, size_t k) { portable.power(p + at, y + at, k, base, n); });
     }
 
     static void product(const uint64_t* p, uint64_t* r, size_t count, const Factors& f) {
         inGroups(
-            p, count, [&](size_t b) { productBlock(p + b, r + b, f); },
+            p, count, [&](size_t at, uint64_t, uint64_t) { inBlocks(at, [&](size_t b) { productBlock(p + b, r + b, f); }); },
             [&](size_t at, size_t k) { portable.product(p + at, r + at, k, f); });
     }
 
     static void inverse(const uint64_t* p, uint64_t* x, size_t count) {
         inGroups(
-            p, count, [&](size_t b) { inverseBlock(p + b, x + b); },
+            p, count, [&](size_t at, uint64_t, uint64_t) { inBlocks(at, [&](size_t b) { inverseBlock(p + b, x + b); }); },
             [&](size_t at, size_t k) { portable.inverse(p + at, x + at, k); });
     }
 

@@ -103,6 +103,22 @@ struct Ifma {
     }
     static __m512i formOfR(const Mod& m) { return m.r2; }
 
+    // The table route of TableRoute::inverse, lane by lane: p mod b from the
+    // double-precision quotient (within one), the entries gathered.
+    static __m512i tableInverse(const TableRoute& route, const Mod& m) {
+        const __m512i base = _mm512_set1_epi64(static_cast<int64_t>(route.base));
+        __m512i q = _mm512_cvttpd_epu64(_mm512_mul_pd(m.pd, _mm512_set1_pd(route.reciprocal)));
+        __m512i rest = _mm512_sub_epi64(m.p, _mm512_mullo_epi64(q, base));
+        rest = _mm512_mask_add_epi64(rest, _mm512_cmplt_epi64_mask(rest, _mm512_setzero_si512()), rest, base);
+        rest = _mm512_mask_sub_epi64(rest, _mm512_cmpge_epi64_mask(rest, base), rest, base);
+        const __m512i t = _mm512_cvtepu32_epi64(_mm512_i64gather_epi32(rest, route.table, 4));
+        __m512i bi = _mm512_add_epi64(_mm512_mullo_epi64(m.p, t), _mm512_set1_epi64(1));
+        bi = _mm512_srl_epi64(bi, _mm_cvtsi32_si128(route.twos));
+        bi = _mm512_mullo_epi64(bi, _mm512_set1_epi64(static_cast<int64_t>(route.oddInverse)));
+        bi = _mm512_maskz_mov_epi64(_mm512_test_epi64_mask(t, t), bi);
+        return mul(bi, m.r2, m);
+    }
+
     static __m512i select(const Mod& m, int bit, __m512i v0, __m512i v1, __m512i v2, __m512i v3) {
         const __mmask8 low = _mm512_test_epi64_mask(m.exponent, _mm512_set1_epi64(int64_t{1} << bit));
         const __mmask8 high = _mm512_test_epi64_mask(m.exponent, _mm512_set1_epi64(int64_t{2} << bit));
