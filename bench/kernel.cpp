@@ -1,12 +1,14 @@
 // Residues per second of the kernel's powers of 2^-1 (n = 66,666, moduli
 // near 10^12, near 2^50 and, for the many-modulus form, near 10^9) on every
-// processor path, mulMod throughput and the primorial residues.
+// processor path, of the base-b residues b^-n (n = 40,000) by the table and
+// by the Fermat route, mulMod throughput and the primorial residues.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "core/Tables.h"
+#include "kernel/InverseTable.h"
 #include "kernel/PrimeSource.h"
 #include "kernel/ModKernel.h"
 #include "kernel/Montgomery.h"
@@ -97,6 +99,51 @@ void BlockKernel(benchmark::State& state) {
     setRate(state, Count);
 }
 BENCHMARK(BlockKernel)->ArgsProduct({{2, 0}, {0, 1, 2, 3, 4}});
+
+// b^-1 and b^-n mod p in batches of 3,072 on a path, by the table route or
+// the Fermat route.  Arguments: size class, base, route (0 table,
+// 1 Fermat), path.
+void BaseInversePower(benchmark::State& state) {
+    std::vector<uint64_t> p = modulesFrom(startOf(state.range(0))), r(Count), binv(Count);
+    const uint32_t base = static_cast<uint32_t>(state.range(1));
+    if (!ModKernel::usePath(static_cast<KernelPath>(state.range(3)))) {
+        state.SkipWithError("processor path not available");
+        return;
+    }
+    const bool tabled = state.range(2) == 0 && InverseTable::build(base);
+    if (state.range(2) == 0 && !tabled) {
+        state.SkipWithError("no table for this base");
+        return;
+    }
+    const BaseBatch::BaseConstants c{base, 40000, tabled ? InverseTable::entries().data() : nullptr,
+                                     InverseTable::tableLimit(base)};
+    for (auto _ : state) {
+        ModKernel::inverseBasePowerMany(p.data(), r.data(), binv.data(), Count, c);
+        benchmark::DoNotOptimize(r.data());
+    }
+    setRate(state, Count);
+    ModKernel::usePath(ModKernel::bestPath());
+}
+BENCHMARK(BaseInversePower)->ArgsProduct({{2, 0, 1}, {3, 255255}, {0, 1}, {0, 1, 2, 3}});
+
+// N mod p and its inverse for N = 10,000# (its primes packed for the
+// lanes), moduli near 10^12.  Argument: path.
+void PrimorialResidues(benchmark::State& state) {
+    std::vector<uint64_t> p = modulesFrom(startOf(0)), r(Count);
+    if (!ModKernel::usePath(static_cast<KernelPath>(state.range(0)))) {
+        state.SkipWithError("processor path not available");
+        return;
+    }
+    const BaseBatch::Factors factors = BaseBatch::pack(ModKernel::primorialPrimes(10000, 0x41));
+    for (auto _ : state) {
+        ModKernel::productModMany(p.data(), r.data(), Count, factors);
+        ModKernel::inverseMany(p.data(), r.data(), Count);
+        benchmark::DoNotOptimize(r.data());
+    }
+    setRate(state, Count);
+    ModKernel::usePath(ModKernel::bestPath());
+}
+BENCHMARK(PrimorialResidues)->DenseRange(0, 3);
 
 // Independent products, as the strike routines and verification issue them.
 void MulMod(benchmark::State& state) {
