@@ -146,10 +146,12 @@ inline SieveFileContents runNew(const Family& family, int64_t upTo) {
 }
 
 // A continued sieve: a file with the given header values and candidates,
-// read as the main loop reads it, then sieved up to upTo.
+// read as the main loop reads it, then sieved up to upTo with that many
+// threads.
 inline SieveFileContents runContinued(const Family& family, int64_t sievedTo,
                                const std::vector<int64_t>& ks, int64_t upTo,
-                               int64_t bitmapThreshold, bool* usedFastArray = nullptr) {
+                               int64_t bitmapThreshold, bool* usedFastArray = nullptr,
+                               unsigned threads = 1) {
     RunPlace place;
     resetRecords();
     options.BitmapThreshold = bitmapThreshold;
@@ -167,6 +169,7 @@ inline SieveFileContents runContinued(const Family& family, int64_t sievedTo,
     if (usedFastArray != nullptr) *usedFastArray = store.isFastArray;
     options.stopValue = upTo;
     options.newFile = false;
+    options.Threads = threads;
     SieveRun::start(false);
     return readBack("out.txt");
 }
