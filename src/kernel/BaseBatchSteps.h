@@ -10,7 +10,8 @@
 //   Limit                   the moduli it takes are below Limit
 //   Montgomery              true when its form is x*R (then formOfR gives
 //                           the form of R, i.e. R^2 mod p)
-//   modulus(p)              Mod of Lanes moduli
+//   modulus(p, forms)       Mod of Lanes moduli (forms false: only the table
+//                           route's tableInverse and store will follow)
 //   load(x, m), store(out, v, m)   plain residues into and out of the form
 //   one(m), constant(c, m)  the forms of 1 and of c mod p (c < 2^32)
 //   mul, square             products in the form
@@ -54,8 +55,8 @@ struct Steps {
         return low;
     }
 
-    static void moduli(const uint64_t* p, Mod (&m)[R]) {
-        for (int j = 0; j < R; ++j) m[j] = A::modulus(p + A::Lanes * j);
+    static void moduli(const uint64_t* p, Mod (&m)[R], bool forms = true) {
+        for (int j = 0; j < R; ++j) m[j] = A::modulus(p + A::Lanes * j, forms);
     }
 
     // x^e for e >= 1, left to right.
@@ -92,11 +93,12 @@ struct Steps {
 
     static void inversePowerBlock(const uint64_t* p, uint64_t* r, uint64_t* binv, const BaseConstants& c,
                                   const TableRoute* route) {
+        constexpr bool laneTable = requires(const Mod& m) { A::tableInverse(*route, m); };
         Mod m[R];
-        moduli(p, m);
+        moduli(p, m, !(laneTable && route != nullptr));
         V x[R];
         if (route != nullptr) {
-            if constexpr (requires { A::tableInverse(*route, m[0]); }) {
+            if constexpr (laneTable) {
                 for (int j = 0; j < R; ++j) x[j] = A::tableInverse(*route, m[j]);
             } else {
                 alignas(64) uint64_t plain[Width];

@@ -40,7 +40,7 @@ struct Doubles {
         __m256i exponent;
     };
 
-    static Mod modulus(const uint64_t* p) {
+    static Mod modulus(const uint64_t* p, bool = true) {
         Mod m;
         const __m256i pi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         m.p = toDouble(pi);

@@ -27,7 +27,7 @@ struct Doubles {
         __m512i exponent;
     };
 
-    static Mod modulus(const uint64_t* p) {
+    static Mod modulus(const uint64_t* p, bool = true) {
         Mod m;
         const __m512i pi = _mm512_loadu_si512(p);
         m.p = _mm512_cvtepu64_pd(pi);

@@ -6,7 +6,8 @@
 // low halves of a*b and m*p agree, so a*b*R^-1 is the difference of the high
 // halves, in (-p, p), folded into [0, p) by one unsigned minimum.  The set-up
 // of a lane (R mod p, R^2 mod p, c mod p) takes plain products, whose
-// quotient a double-precision estimate finds to within two.
+// quotient a double-precision estimate finds to within two; the table
+// route's inverse goes straight into Montgomery form without R^2.
 // GCC 12 reports the undefined pass-through operand inside the AVX-512
 // intrinsic headers as uninitialised.
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -62,24 +63,32 @@ struct Ifma {
         return r;
     }
 
-    // p^-1 mod 2^52: (3p) xor 2 is right to 5 bits, four Newton steps to 80.
+    // p^-1 mod 2^52: (3p) xor 2 is right to 5 bits, four Newton steps to 80
+    // (the products read only the low 52 bits of their operands).
     static __m512i inverse52(__m512i p) {
         const __m512i two = _mm512_set1_epi64(2);
-        const __m512i mask = _mm512_set1_epi64(static_cast<int64_t>(Limit - 1));
-        __m512i x = _mm512_xor_si512(_mm512_mullo_epi64(p, _mm512_set1_epi64(3)), two);
-        for (int i = 0; i < 4; ++i) x = low52(x, _mm512_and_si512(_mm512_sub_epi64(two, low52(p, x)), mask));
+        __m512i x = _mm512_xor_si512(_mm512_add_epi64(p, _mm512_add_epi64(p, p)), two);
+        for (int i = 0; i < 4; ++i) x = low52(x, _mm512_sub_epi64(two, low52(p, x)));
         return x;
     }
 
-    static Mod modulus(const uint64_t* p) {
+    // The constants of eight moduli.  1/p comes from the 14-bit reciprocal
+    // and two Newton steps (within two units of the last place, which the
+    // quotient estimates allow for), cheaper than a division.  R^2 mod p,
+    // which takes a plain product, only when forms asks for it: the table
+    // route finds its forms without it.
+    static Mod modulus(const uint64_t* p, bool forms = true) {
         Mod m;
         m.p = _mm512_loadu_si512(p);
         m.inv = inverse52(m.p);
         m.exponent = _mm512_sub_epi64(m.p, _mm512_set1_epi64(2));
         m.pd = _mm512_cvtepu64_pd(m.p);
-        m.invd = _mm512_div_pd(_mm512_set1_pd(1.0), m.pd);
+        const __m512d one = _mm512_set1_pd(1.0);
+        __m512d y = _mm512_rcp14_pd(m.pd);
+        for (int i = 0; i < 2; ++i) y = _mm512_fmadd_pd(y, _mm512_fnmadd_pd(m.pd, y, one), y);
+        m.invd = y;
         m.one = reduceSmall(_mm512_set1_epi64(static_cast<int64_t>(Limit)), _mm512_set1_pd(0x1p52), m);
-        m.r2 = mulPlain(m.one, m.one, m);
+        if (forms) m.r2 = mulPlain(m.one, m.one, m);
         return m;
     }
 
@@ -103,20 +112,30 @@ struct Ifma {
     }
     static __m512i formOfR(const Mod& m) { return m.r2; }
 
-    // The table route of TableRoute::inverse, lane by lane: p mod b from the
-    // double-precision quotient (within one), the entries gathered.
+    // v mod b for integers v < 2^52 held as doubles, with 1/b: the floored
+    // quotient is within one.
+    static __m512d modBase(__m512d v, __m512d base, __m512d reciprocal) {
+        const __m512d q = _mm512_roundscale_pd(_mm512_mul_pd(v, reciprocal), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        __m512d r = _mm512_fnmadd_pd(q, base, v);
+        r = _mm512_mask_add_pd(r, _mm512_cmp_pd_mask(r, _mm512_setzero_pd(), _CMP_LT_OQ), r, base);
+        return _mm512_mask_sub_pd(r, _mm512_cmp_pd_mask(r, base, _CMP_GE_OQ), r, base);
+    }
+
+    // The table route of TableRoute::inverse, lane by lane and straight into
+    // Montgomery form: R*b^-1 mod p is the exact quotient (R' + p*u)/b, R' =
+    // R mod p, u = R'*t mod b with t = table[p mod b] = -p^-1 mod b; R' + p*u
+    // stays below p*b <= 2^63.  0 where t is 0 (p divides b).
     static __m512i tableInverse(const TableRoute& route, const Mod& m) {
-        const __m512i base = _mm512_set1_epi64(static_cast<int64_t>(route.base));
-        __m512i q = _mm512_cvttpd_epu64(_mm512_mul_pd(m.pd, _mm512_set1_pd(route.reciprocal)));
-        __m512i rest = _mm512_sub_epi64(m.p, _mm512_mullo_epi64(q, base));
-        rest = _mm512_mask_add_epi64(rest, _mm512_cmplt_epi64_mask(rest, _mm512_setzero_si512()), rest, base);
-        rest = _mm512_mask_sub_epi64(rest, _mm512_cmpge_epi64_mask(rest, base), rest, base);
+        const __m512d base = _mm512_set1_pd(static_cast<double>(route.base));
+        const __m512d reciprocal = _mm512_set1_pd(route.reciprocal);
+        const __m512i rest = _mm512_cvtpd_epi64(modBase(m.pd, base, reciprocal));
         const __m512i t = _mm512_cvtepu32_epi64(_mm512_i64gather_epi32(rest, route.table, 4));
-        __m512i bi = _mm512_add_epi64(_mm512_mullo_epi64(m.p, t), _mm512_set1_epi64(1));
-        bi = _mm512_srl_epi64(bi, _mm_cvtsi32_si128(route.twos));
-        bi = _mm512_mullo_epi64(bi, _mm512_set1_epi64(static_cast<int64_t>(route.oddInverse)));
-        bi = _mm512_maskz_mov_epi64(_mm512_test_epi64_mask(t, t), bi);
-        return mul(bi, m.r2, m);
+        const __m512d oneRest = modBase(_mm512_cvtepu64_pd(m.one), base, reciprocal);
+        const __m512d u = modBase(_mm512_mul_pd(oneRest, _mm512_cvtepu64_pd(t)), base, reciprocal);
+        __m512i x = _mm512_add_epi64(m.one, _mm512_mullo_epi64(m.p, _mm512_cvtpd_epu64(u)));
+        x = _mm512_srl_epi64(x, _mm_cvtsi32_si128(route.twos));
+        x = _mm512_mullo_epi64(x, _mm512_set1_epi64(static_cast<int64_t>(route.oddInverse)));
+        return _mm512_maskz_mov_epi64(_mm512_test_epi64_mask(t, t), x);
     }
 
     static __m512i select(const Mod& m, int bit, __m512i v0, __m512i v1, __m512i v2, __m512i v3) {
