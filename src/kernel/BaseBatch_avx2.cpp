@@ -2,31 +2,22 @@
 // double-precision lanes per register, four registers in lockstep, for moduli
 // below 2^50.
 //
-// Residues are held as exact doubles, in plain form.  A product a*b splits
-// exactly into h + l (h rounded, l = fma(a, b, -h)); the quotient estimate
-// q = round(h/p) is off by less than one while a*b/p < 2^50, and h - q*p (one
-// fma, exact because the result is a small integer) plus l is a*b - q*p
-// exactly, in (-p, p).  So a factor of a product may be any integer below
-// 2^50, and no lane needs a set-up beyond 1/p.
+// Residues are held as exact doubles, in plain form (ExactDoubles_avx2.h):
+// a product is exact while a*b/p < 2^50, so a factor of a product may be any
+// integer below 2^50, and no lane needs a set-up beyond 1/p.
 #pragma GCC target("fma")
 
 #include <immintrin.h>
 
 #include "kernel/BaseBatchSteps.h"
+#include "kernel/ExactDoubles_avx2.h"
 
 namespace BaseBatch {
 
 namespace {
 
-// Integers below 2^52 to and from doubles through the bits of 2^52.
-inline __m256d toDouble(__m256i v) {
-    const __m256d magic = _mm256_set1_pd(0x1p52);
-    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, _mm256_castpd_si256(magic))), magic);
-}
-inline __m256i toInteger(__m256d v) {
-    const __m256d magic = _mm256_set1_pd(0x1p52);
-    return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(v, magic)), _mm256_castpd_si256(magic));
-}
+using ExactDoubles::toDouble;
+using ExactDoubles::toInteger;
 
 struct Doubles {
     static constexpr int Lanes = 4;
@@ -49,14 +40,7 @@ struct Doubles {
         return m;
     }
 
-    static __m256d mul(__m256d a, __m256d b, const Mod& m) {
-        __m256d h = _mm256_mul_pd(a, b);
-        __m256d l = _mm256_fmsub_pd(a, b, h);
-        __m256d q = _mm256_round_pd(_mm256_mul_pd(h, m.inv), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        __m256d r = _mm256_add_pd(_mm256_fnmadd_pd(q, m.p, h), l);
-        __m256d negative = _mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ);
-        return _mm256_add_pd(r, _mm256_and_pd(negative, m.p));
-    }
+    static __m256d mul(__m256d a, __m256d b, const Mod& m) { return ExactDoubles::mulMod(a, b, m.p, m.inv); }
     static __m256d square(__m256d a, const Mod& m) { return mul(a, a, m); }
 
     static __m256d load(const uint64_t* x, const Mod&) {

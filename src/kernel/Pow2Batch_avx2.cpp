@@ -6,44 +6,27 @@
 //
 // Moduli below 2^50, with fused multiply-add: four double-precision lanes
 // per register, four registers in lockstep (a group is two such blocks).
-// Residues are held as exact doubles.  A square x^2 splits exactly into
-// h + l (h rounded, l = fma(x, x, -h)); the quotient estimate q = round(h/p)
-// is off by less than one for p < 2^50, and h - q*p (one fma, exact because
-// the result is a small integer) plus l is x^2 - q*p exactly, in (-p, p).
-// Halving is x/2, plus p/2 when x/2 is not whole.  No Montgomery form and no
+// Residues are held as exact doubles (ExactDoubles_avx2.h).  Halving is x/2, plus p/2 when x/2 is not whole.  No Montgomery form and no
 // set-up division: 2^-1 is (p + 1)/2.
 #pragma GCC target("fma")
 
 #include <immintrin.h>
 
+#include "kernel/ExactDoubles_avx2.h"
 #include "kernel/Pow2Batch.h"
 
 namespace Pow2Batch {
 
 namespace {
 
-// Integers below 2^52 to and from doubles through the bits of 2^52.
-inline __m256d toDouble(__m256i v) {
-    const __m256d magic = _mm256_set1_pd(0x1p52);
-    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, _mm256_castpd_si256(magic))), magic);
-}
-inline __m256i toInteger(__m256d v) {
-    const __m256d magic = _mm256_set1_pd(0x1p52);
-    return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(v, magic)), _mm256_castpd_si256(magic));
-}
+using ExactDoubles::toDouble;
+using ExactDoubles::toInteger;
 
 struct Lane {
     __m256d p, inv, halfP, x;
 };
 
-inline __m256d square(const Lane& l) {
-    __m256d h = _mm256_mul_pd(l.x, l.x);
-    __m256d lo = _mm256_fmsub_pd(l.x, l.x, h);
-    __m256d q = _mm256_round_pd(_mm256_mul_pd(h, l.inv), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    __m256d r = _mm256_add_pd(_mm256_fnmadd_pd(q, l.p, h), lo);
-    __m256d negative = _mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ);
-    return _mm256_add_pd(r, _mm256_and_pd(negative, l.p));
-}
+inline __m256d square(const Lane& l) { return ExactDoubles::mulMod(l.x, l.x, l.p, l.inv); }
 
 inline __m256d halve(const Lane& l) {
     __m256d h = _mm256_mul_pd(l.x, _mm256_set1_pd(0.5));

@@ -1,0 +1,34 @@
+// Residues held as exact doubles in four AVX2 lanes, shared by the AVX2
+// kernels (files compiled for AVX2 with fused multiply-add only).
+//
+// A product a*b splits exactly into h + l (h rounded, l = fma(a, b, -h)); the
+// quotient estimate q = round(h/p) is off by less than one while
+// a*b/p < 2^50, and h - q*p (one fma, exact because the result is a small
+// integer) plus l is a*b - q*p exactly, in (-p, p).
+#pragma once
+
+#include <immintrin.h>
+
+namespace ExactDoubles {
+
+// Integers below 2^52 to and from doubles through the bits of 2^52.
+inline __m256d toDouble(__m256i v) {
+    const __m256d magic = _mm256_set1_pd(0x1p52);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, _mm256_castpd_si256(magic))), magic);
+}
+inline __m256i toInteger(__m256d v) {
+    const __m256d magic = _mm256_set1_pd(0x1p52);
+    return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(v, magic)), _mm256_castpd_si256(magic));
+}
+
+// a*b mod p in [0, p), inv = 1/p.
+inline __m256d mulMod(__m256d a, __m256d b, __m256d p, __m256d inv) {
+    __m256d h = _mm256_mul_pd(a, b);
+    __m256d l = _mm256_fmsub_pd(a, b, h);
+    __m256d q = _mm256_round_pd(_mm256_mul_pd(h, inv), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256d r = _mm256_add_pd(_mm256_fnmadd_pd(q, p, h), l);
+    __m256d negative = _mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ);
+    return _mm256_add_pd(r, _mm256_and_pd(negative, p));
+}
+
+}  // namespace ExactDoubles
