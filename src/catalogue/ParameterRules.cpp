@@ -119,6 +119,55 @@ std::string checkBaseInRange(SieveMode, uint32_t base) {
                   BaseMaximum);
 }
 
+int64_t largestFixedValue(SieveMode mode, uint32_t base) {
+    if (SieveCatalogue::isFixedK(mode)) return LargestColumnValue;
+    const bool shifted = (mode & (Mode::PlusE2 | Mode::MinusE2)) != 0 && (mode & Mode::Primorial) == 0 &&
+                         (base == 2 || (mode & Mode::Doubling) == 0);
+    return shifted && !lowersExponent(mode) ? LargestColumnValue - 1 : LargestColumnValue;
+}
+
+int64_t largestRangeValue(SieveMode mode) {
+    if (SieveCatalogue::isFixedK(mode)) return LargestColumnValue;
+    return (mode & Mode::Progression) ? LargestProgressionK : LargestVaryingK;
+}
+
+namespace {
+// Digits beyond 64 bits are held at the largest value, which exceeds every limit.
+std::string checkSize(char letter, std::string_view digits, int64_t largest) {
+    if (TextChecks::leadingNumber<uint64_t>(digits) <= static_cast<uint64_t>(largest)) return {};
+    return format("%c = %.*s is too large : the largest %c this sieve takes is %lld.\n", letter,
+                  static_cast<int>(std::min<std::size_t>(digits.size(), 400)), digits.data(), letter,
+                  static_cast<long long>(largest));
+}
+}  // namespace
+
+std::string checkFixedValueSize(SieveMode mode, uint32_t base, std::string_view digits) {
+    return checkSize(SieveCatalogue::isFixedK(mode) ? 'k' : 'n', digits, largestFixedValue(mode, base));
+}
+
+std::string checkRangeValueSize(SieveMode mode, std::string_view digits) {
+    return checkSize(SieveCatalogue::varLetterOf(mode), digits, largestRangeValue(mode));
+}
+
+std::string checkFixedKNotZero(SieveMode mode, int64_t k) {
+    if (!SieveCatalogue::isFixedK(mode) || k != 0) return {};
+    return "k must be at least 1.\n";
+}
+
+std::string checkProductFactors(std::string_view text) {
+    for (;;) {
+        const std::size_t star = text.find('*');
+        const std::string_view piece = text.substr(0, star);
+        const uint64_t factor = TextChecks::leadingNumber<uint64_t>(piece);
+        if (piece.empty() || !TextChecks::isDigits(piece) || factor < 1 || factor > LargestFactor)
+            return format("The factor '%.*s' of k must lie between 1 and %llu.\n",
+                          static_cast<int>(std::min<std::size_t>(piece.size(), 400)), piece.data(),
+                          static_cast<unsigned long long>(LargestFactor));
+        if (star == std::string_view::npos) return {};
+        text.remove_prefix(star + 1);
+    }
+}
+
 std::string checkRangeOrder(int64_t low, int64_t high) {
     if (high >= low) return {};
     return "High limit must be >= Low limit !\n";

@@ -71,6 +71,32 @@ using BaseRule = std::string (*)(SieveMode mode, uint32_t base);
 inline constexpr std::array<BaseRule, 5> BaseRules = {
     checkBaseForFive, checkBaseForSeven, checkBaseForThree, checkFixedKBase, checkBaseInRange};
 
+// The largest values a sieve file carries and reads back.  n, and the k of a
+// fixed-k sieve, sit in a signed 32-bit column whose largest value the reader
+// takes for a number that did not fit, so they stop one below it; the chain
+// types write n + 1 (one less again for the user's n of the chains 10 to 12,
+// whose n is not lowered before it is written).  A varying k must stay below
+// the stores' empty mark, and b^n+2k-1 doubles it.  A factor of a product k
+// is read back as a positive signed 64-bit number.
+inline constexpr int64_t LargestColumnValue = 2147483646;
+inline constexpr int64_t LargestVaryingK = 9223372036854775806;
+inline constexpr int64_t LargestProgressionK = int64_t{1} << 62;
+inline constexpr uint64_t LargestFactor = 9223372036854775807;
+int64_t largestFixedValue(SieveMode mode, uint32_t base);
+int64_t largestRangeValue(SieveMode mode);
+
+// A value typed as digits (any number of them) against its limit:
+// "%c = %s is too large : the largest %c this sieve takes is %lld.\n".
+std::string checkFixedValueSize(SieveMode mode, uint32_t base, std::string_view digits);
+std::string checkRangeValueSize(SieveMode mode, std::string_view digits);
+
+// k = 0 makes every number 1 (or b^n): "k must be at least 1.\n".
+std::string checkFixedKNotZero(SieveMode mode, int64_t k);
+
+// A product k: every factor from 1 to LargestFactor, none empty; the message
+// names the factor at fault.
+std::string checkProductFactors(std::string_view text);
+
 // The range: "High limit must be >= Low limit !\n" when high < low.
 std::string checkRangeOrder(int64_t low, int64_t high);
 

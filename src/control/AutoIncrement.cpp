@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "catalogue/ParameterRules.h"
 #include "catalogue/SieveCatalogue.h"
 #include "core/Tables.h"
 
@@ -27,7 +28,8 @@ std::optional<int32_t> next(int32_t value, int32_t step, SieveMode mode, uint32_
     } else {
         int64_t sum = int64_t{value} + step;
         if (SieveCatalogue::isFixedK(mode) && (sum & 1) == (base & 1)) ++sum;
-        if (sum <= INT32_MAX) result = static_cast<int32_t>(sum);
+        // A value the sieve file cannot carry ends the increment.
+        if (sum <= ParameterRules::largestFixedValue(mode, base)) result = static_cast<int32_t>(sum);
     }
     if (result && stopAt != 0 && static_cast<uint32_t>(*result) > stopAt) return std::nullopt;
     return result;

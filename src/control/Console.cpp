@@ -17,13 +17,6 @@ bool isProductExpression(const std::string& text) { return TextChecks::isProduct
 
 int64_t leadingValue(const std::string& text) { return TextChecks::leadingNumber<int64_t>(text); }
 
-namespace {
-// Typed 32-bit values are held at the largest value rather than wrapped.
-int32_t clampToInt32(int64_t value) {
-    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value);
-}
-}  // namespace
-
 bool askGeneralised() {
     if (!SieveCatalogue::asksGeneralised(params.typeIndex, params.base, options.primorialMode))
         return false;
@@ -69,6 +62,7 @@ void promptFixedValue() {
         promptText(prompt, text, false);
         if (text.find('*') != std::string::npos) {
             std::string refusal = ParameterRules::checkProductK(params.mode, params.base);
+            if (refusal.empty()) refusal = ParameterRules::checkProductFactors(text);
             if (refusal.empty()) {
                 ParameterRules::takeProductK(params, text);
                 return;
@@ -87,9 +81,13 @@ void promptFixedValue() {
             text.clear();
             continue;
         }
-        params.fixedValue = clampToInt32(leadingValue(text));
-        std::string refusal =
-            ParameterRules::checkFixedKParity(params.mode, params.base, params.fixedValue);
+        std::string refusal = ParameterRules::checkFixedValueSize(params.mode, params.base, text);
+        if (refusal.empty()) {
+            params.fixedValue = static_cast<int32_t>(leadingValue(text));
+            refusal = ParameterRules::checkFixedKNotZero(params.mode, params.fixedValue);
+        }
+        if (refusal.empty())
+            refusal = ParameterRules::checkFixedKParity(params.mode, params.base, params.fixedValue);
         if (!refusal.empty()) {
             std::printf("%s", refusal.c_str());
             if (options.Unattended) exitProcess(1);
@@ -100,13 +98,25 @@ void promptFixedValue() {
     }
 }
 
+namespace {
+// One end of the range: digits, and no more than the sieve file carries.
+int64_t promptRangeEnd(const char* prompt, std::string& text) {
+    for (;;) {
+        promptText(prompt, text, true);
+        const std::string refusal = ParameterRules::checkRangeValueSize(params.mode, text);
+        if (refusal.empty()) return leadingValue(text);
+        std::printf("%s", refusal.c_str());
+        if (options.Unattended) exitProcess(1);
+        text.clear();
+    }
+}
+}  // namespace
+
 void promptRange() {
     const bool fixedK = SieveCatalogue::isFixedK(params.mode);
     for (;;) {
-        promptText(fixedK ? "nmin = " : "kmin = ", options.minText, true);
-        params.rangeMin = leadingValue(options.minText);
-        promptText(fixedK ? "nmax = " : "kmax = ", options.maxText, true);
-        params.rangeMax = leadingValue(options.maxText);
+        params.rangeMin = promptRangeEnd(fixedK ? "nmin = " : "kmin = ", options.minText);
+        params.rangeMax = promptRangeEnd(fixedK ? "nmax = " : "kmax = ", options.maxText);
         std::string refusal = ParameterRules::checkRangeOrder(params.rangeMin, params.rangeMax);
         if (refusal.empty()) return;
         std::printf("%s", refusal.c_str());

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "catalogue/ParameterRules.h"
 #include "catalogue/SieveCatalogue.h"
 #include "core/SieveParams.h"
 #include "core/ProgramOptions.h"
@@ -49,16 +50,14 @@ struct ColumnLimits {
     int64_t excludedParity = -1;  // 0 or 1 when values of that parity are no candidates
 };
 
-// The varying value must fit the stores, which keep bit 63 as the removed
-// mark; b^n+2k-1 doubles it, so there it stays at or below 2^62.  The fixed
-// column is an exponent or a multiplier: never negative, and the file's n of
-// the chain types is one above the n the sieve uses.  n + 1 must fit too, for
-// the writer and for the exponent of LP and LM.
+// The bounds are those a new sieve is held to, so every file the program
+// writes it reads back.  The fixed column is an exponent or a multiplier:
+// never negative, and the file's n of the chain types is one above the n the
+// sieve uses.
 ColumnLimits limitsOf(SieveMode mode, uint32_t base) {
     ColumnLimits limits;
     limits.fixedK = SieveCatalogue::isFixedK(mode);
-    limits.largestValue =
-        (mode & Mode::Progression) ? int64_t{1} << 62 : static_cast<int64_t>(EmptyKey - 1);
+    limits.largestValue = ParameterRules::largestRangeValue(mode);
     limits.smallestFixed = SieveFile::shiftsExponent(mode, base) ? 1 : 0;
     // Where only one parity is a candidate, the strike loops and the writer
     // pass the other by: such a value would be kept unsieved, then dropped.
@@ -91,7 +90,7 @@ LineKind candidateOf(const char* line, const ColumnLimits& limits, int64_t& valu
         fixed = second;
     }
     if (value < 0 || value > limits.largestValue) return LineKind::Bad;
-    if (fixed < limits.smallestFixed || fixed == INT32_MAX) return LineKind::Bad;
+    if (fixed < limits.smallestFixed || fixed > ParameterRules::LargestColumnValue) return LineKind::Bad;
     if ((value & 1) == limits.excludedParity) return LineKind::WrongParity;
     return LineKind::Candidate;
 }

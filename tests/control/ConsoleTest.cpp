@@ -156,6 +156,52 @@ TEST_F(ConsoleTest, RangeHighBelowLowAsksForBothAgain) {
     EXPECT_EQ(shown, "nmin = 100\nnmax = 50\nHigh limit must be >= Low limit !\n");
 }
 
+// An end of the range beyond what the sieve file carries is refused, naming
+// the value and the limit; interactively it is asked again.
+TEST_F(ConsoleTest, RangeBeyondTheFileIsRefused) {
+    struct Case {
+        SieveMode mode;
+        const char* min;
+        const char* max;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0x101, "4294967297", "4294967400",
+         "nmin = 4294967297\nn = 4294967297 is too large : the largest n this sieve takes is 2147483646.\n"},
+        {0x8001, "1", "2147483647",
+         "nmin = 1\nnmax = 2147483647\nn = 2147483647 is too large : the largest n this sieve takes is "
+         "2147483646.\n"},
+        {0x1, "1", "99999999999999999999",
+         "kmin = 1\nkmax = 99999999999999999999\nk = 99999999999999999999 is too large : the largest k this "
+         "sieve takes is 9223372036854775806.\n"},
+        {0x200, "4611686018427387905", "4611686018427387905",
+         "kmin = 4611686018427387905\nk = 4611686018427387905 is too large : the largest k this sieve takes "
+         "is 4611686018427387904.\n"},
+    };
+    for (const Case& c : cases) {
+        params.mode = c.mode;
+        options.Unattended = true;
+        options.minText = c.min;
+        options.maxText = c.max;
+        const std::string shown = output([] { Console::promptRange(); });
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(ended) << c.shown;
+        EXPECT_EQ(endStatus, 1);
+    }
+    // The largest values pass; interactively a refused end is asked again.
+    params.mode = 0x101;
+    options.Unattended = false;
+    options.minText = "2147483640";
+    options.maxText = "3000000000";
+    answers("2147483646\n");
+    const std::string shown = output([] { Console::promptRange(); });
+    EXPECT_EQ(shown, "nmin = 2147483640\nnmax = 3000000000\nn = 3000000000 is too large : the largest n this "
+                     "sieve takes is 2147483646.\nnmax = ");
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(params.rangeMin, 2147483640);
+    EXPECT_EQ(params.rangeMax, 2147483646);
+}
+
 // The fixed value under each rule: the text, the sieve, what is shown and
 // whether an unattended run ends the process.
 struct FixedCase {
@@ -178,6 +224,31 @@ const FixedCase fixedCases[] = {
     {0x8001, 2, "3*5", false, "6\n", "k = 3*5\nThis ought to be a k.2^n fixed k sieve...\nk = ", 6, false},
     {0x1, 2, "12a", true, "", "n = 12a\nInvalid number.\n", 0, true},
     {0x1, 2, "12a", false, "\n12\n", "n = 12a\nInvalid number ; n = Invalid number ; n = ", 12, false},
+    // Values beyond the file's 32-bit column are refused, never held at its largest value.
+    {0x101, 2, "3000000001", true, "",
+     "k = 3000000001\nk = 3000000001 is too large : the largest k this sieve takes is 2147483646.\n", 0, true},
+    {0x8002, 2, "4611686018427387903", false, "7\n",
+     "k = 4611686018427387903\nk = 4611686018427387903 is too large : the largest k this sieve takes is "
+     "2147483646.\nk = ",
+     7, false},
+    {0x1, 2, "2147483647", true, "",
+     "n = 2147483647\nn = 2147483647 is too large : the largest n this sieve takes is 2147483646.\n", 0, true},
+    {0x1, 2, "2147483646", true, "", "n = 2147483646\n", 2147483646, false},
+    // The chains write n + 1; LP and LM write the n typed.
+    {0x2A, 2, "2147483646", true, "",
+     "n = 2147483646\nn = 2147483646 is too large : the largest n this sieve takes is 2147483645.\n", 0, true},
+    {0x1D, 2, "2147483646", true, "", "n = 2147483646\n", 2147483646, false},
+    // k = 0 is no family, nor a product with a factor 0 or an empty factor.
+    {0x101, 2, "0", true, "", "k = 0\nk must be at least 1.\n", 0, true},
+    {0x8001, 2, "0", false, "5\n", "k = 0\nk must be at least 1.\nk = ", 5, false},
+    {0x101, 2, "*3", true, "",
+     "k = *3\nThe factor '' of k must lie between 1 and 9223372036854775807.\n", 0, true},
+    {0x101, 2, "3*0*5", true, "",
+     "k = 3*0*5\nThe factor '0' of k must lie between 1 and 9223372036854775807.\n", 0, true},
+    {0x101, 2, "3*9223372036854775808", true, "",
+     "k = 3*9223372036854775808\nThe factor '9223372036854775808' of k must lie between 1 and "
+     "9223372036854775807.\n",
+     0, true},
 };
 
 TEST_F(ConsoleTest, FixedValueRules) {

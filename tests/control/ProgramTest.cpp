@@ -210,6 +210,30 @@ TEST(ProgramTest, RememberedFileIsContinuedAtTheNextStart) {
     }
 }
 
+// A sieve at the largest values it takes writes a file that it reads back
+// and continues; a value beyond them is refused with its limit, not cut down
+// to one that fits.
+TEST(ProgramTest, FilesAtTheLargestValuesAreContinued) {
+    const std::vector<std::vector<std::string>> families = {
+        {"-t=16", "-base=2", "-k=2147483645", "-nmin=2147483000", "-nmax=2147483646"},
+        {"-t=20", "-base=2", "-k=2147483645", "-nmin=2147483000", "-nmax=2147483646"},
+        {"-t=10", "-base=2", "-n=2147483645", "-kmin=1", "-kmax=100000"},
+        {"-t=8", "-base=2", "-n=2147483646", "-kmin=1", "-kmax=100000"},
+    };
+    for (const std::vector<std::string>& family : families) {
+        ScratchDirectory directory(false);
+        std::vector<std::string> arguments = {"-w", "-wp=out.txt", "-osp=1000"};
+        arguments.insert(arguments.end(), family.begin(), family.end());
+        ProgramProcess::Finished first = run(directory, arguments, "", std::chrono::seconds(60));
+        ASSERT_EQ(first.status, 0) << family[0] << "\n" << first.output;
+        ProgramProcess::Finished again =
+            run(directory, {"-c", "-ci=out.txt", "-cp=out.txt", "-osp=3000"}, "", std::chrono::seconds(60));
+        EXPECT_EQ(again.status, 0) << family[0] << "\n" << again.output;
+        // Continued up to the first prime of 3000 or more, 3001.
+        EXPECT_EQ(std::atoll(directory.read("out.txt").c_str()), 3000) << family[0];
+    }
+}
+
 TEST(ProgramTest, EndingsWithStatusOneLeaveTheConfigurationFileAlone) {
     struct Case {
         std::vector<std::string> arguments;
@@ -223,6 +247,15 @@ TEST(ProgramTest, EndingsWithStatusOneLeaveTheConfigurationFileAlone) {
         {{"-w", "-wp=o", "-t=19", "-base=2", "-k=3*5", "-nmin=1", "-nmax=50"},
          "This ought to be a k.2^n fixed k sieve..."},
         {{"-w", "-wp=o", "-u", "-t=0", "-n=2", "-base=2", "-kmin=1", "-kmax=50"}, "Invalid number.\n"},
+        {{"-w", "-wp=o", "-t=16", "-base=2", "-k=3000000001", "-nmin=1", "-nmax=100", "-osp=10000"},
+         "k = 3000000001 is too large : the largest k this sieve takes is 2147483646.\n"},
+        {{"-w", "-wp=o", "-t=0", "-base=2", "-n=2147483649", "-kmin=1", "-kmax=100", "-osp=10000"},
+         "n = 2147483649 is too large : the largest n this sieve takes is 2147483646.\n"},
+        {{"-w", "-wp=o", "-t=16", "-base=2", "-k=3", "-nmin=4294967297", "-nmax=4294967400"},
+         "n = 4294967297 is too large : the largest n this sieve takes is 2147483646.\n"},
+        {{"-w", "-wp=o", "-t=16", "-base=2", "-k=*3", "-nmin=1", "-nmax=100"},
+         "The factor '' of k must lie between 1 and 9223372036854775807.\n"},
+        {{"-w", "-wp=o", "-t=16", "-base=2", "-k=0", "-nmin=1", "-nmax=100"}, "k must be at least 1.\n"},
         {{}, "End of input"},  // the main menu, with nothing to read
     };
     for (const Case& c : cases) {

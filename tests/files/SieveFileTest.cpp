@@ -241,6 +241,10 @@ const ReadCase readCases[] = {
      "The line '3 -2147483648' holds a number out of range!"},
     {"ShiftedNZero", "1000:Y:1:2:29\n3 0\n", false, "The line '3 0' holds a number out of range!"},
     {"ShiftedNOne", "1000:Y:1:2:29\n3 1\n", true, "3"},
+    // A fixed-k file's n stops below the largest value of its 32-bit column, as a new sieve's does.
+    {"FixedKNAtTheLimit", "1000:P:1:2:257\n3 2147483647\n", false,
+     "The line '3 2147483647' holds a number out of range!"},
+    {"FixedKNBelowTheLimit", "1000:P:1:2:257\n3 2147483646\n", true, "2147483646"},
     {"FixedKBeyond32Bits", "1000:P:1:2:257\n4294967299 100\n", false,
      "The line '4294967299 100' holds a number out of range!"},
     {"FixedKNegative", "1000:P:1:2:257\n-3 100\n", false,
