@@ -1,7 +1,8 @@
 // The output file before a run.  The write test opens the file for appending,
 // which creates it when missing and leaves an existing one as it is: a sieve
 // continued into its own input file keeps its only copy on disk until the run
-// saves over it, instead of losing it for up to half an hour.
+// saves over it, instead of losing it for up to half an hour.  The backup of
+// an existing file is a second copy beside it, kept for the whole run.
 #include "control/OutputFileCheck.h"
 
 #include <sys/stat.h>
@@ -10,14 +11,14 @@
 
 #include "control/Console.h"
 #include "core/ProgramOptions.h"
+#include "core/RunValues.h"
+#include "files/SieveFile.h"
 
 namespace OutputFileCheck {
 using MainLoop::Step;
 
 void backUp(const std::string& name) {
-    const std::string backup = name + "~";
-    std::remove(backup.c_str());
-    std::rename(name.c_str(), backup.c_str());
+    if (SieveFile::keepBackup(name)) runValues.keptBackupOf = name;
 }
 
 namespace {
@@ -44,6 +45,7 @@ Step askSaveOrCancel(const std::string& name) {
 
 Step handleExisting() {
     const std::string& name = options.outputFile;
+    runValues.keptBackupOf.clear();
     if (options.NextRun || !exists(name)) return Step::Go;
     if (options.Unattended) {
         if (options.TwoSaveFiles) backUp(name);

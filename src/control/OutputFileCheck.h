@@ -7,7 +7,8 @@
 #include "control/MainLoop.h"
 
 namespace OutputFileCheck {
-// Moves name to name~, replacing an older name~; failures are silent.
+// Keeps name's contents as name~ beside it for the whole run (the run's
+// saves leave that backup alone); failures are silent.
 void backUp(const std::string& name);
 
 // An existing output file is backed up, kept or the sieve is cancelled, by the

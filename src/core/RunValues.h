@@ -1,7 +1,7 @@
 // Values of the current run, set by the sieve start and the driver (the
 // pacing also by the strike loops, which keep it) and read by the strike
 // routines, the strike loops and the file writer; the main loop reads and
-// clears startRefused.
+// clears startRefused, the output-file check writes keptBackupOf.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,10 @@ struct RunValues {
     // family or the store was refused, or a new range split into parts was
     // stopped before every part was sieved.  The main loop clears it.
     bool startRefused = false;
+    // The sieve file whose contents from before the run the output-file
+    // check kept as "name~" (with TwoSaveFiles); the saves of this run leave
+    // that backup as it is.  Set or cleared by the check before each run.
+    std::string keptBackupOf;
 };
 
 inline RunValues runValues;

@@ -4,8 +4,9 @@
 // it.  Memory is the store and one buffer.  The writer streams the survivors into "name.saving" in
 // the same directory, syncs it and renames it over the sieve file, so a kill
 // or a full disk during a save leaves the previous save in place; the backup
-// "name~" is a second link to the previous contents, made just before the
-// rename, so the sieve file itself never goes missing.
+// "name~" is a second link to the previous contents, made under a temporary
+// name and renamed over the older backup just before the rename of the save,
+// so neither the sieve file nor its backup ever goes missing.
 #include "files/SieveFile.h"
 
 #include <bit>
@@ -339,18 +340,29 @@ void writeHeader(OutputFile& out, int64_t p) {
     out.put(fields);
 }
 
-// "name~" becomes a second name of the current contents; false when there
-// is no file to keep.  Where hard links are not supported it is a rename, and
-// until the new file is renamed in the reader finds the "~" file instead.
+}  // namespace
+
 bool keepBackup(const std::string& name) {
     const std::string backup = name + "~";
-    // A backup that cannot be removed makes the link below fail.
-    std::ignore = ::unlink(backup.c_str());
-    if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-    if (errno == ENOENT) return false;
-    return std::rename(name.c_str(), backup.c_str()) == 0;
+    const std::string temporary = backup + ".saving";
+    ::unlink(temporary.c_str());
+    if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == ENOENT) return false;
+        // No hard links here: a copy of the bytes does as well.
+        std::error_code error;
+        if (!std::filesystem::copy_file(name, temporary, error)) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), backup.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
+
+namespace {
 
 // A sieve file reached through a symbolic link is replaced where it lives,
 // so the link keeps pointing at it.
@@ -379,7 +391,9 @@ bool replaceFile(const std::string& name, int64_t p) {
         notice.failed(name, out.errorCode());
         waitBeforeRetry();
     }
-    const bool backedUp = options.TwoSaveFiles && keepBackup(name);
+    // The backup is made before the rename, while name still holds the
+    // previous save; a name not there yet leaves an older backup alone.
+    const bool backedUp = options.TwoSaveFiles && runValues.keptBackupOf != name && keepBackup(name);
     while (std::rename(temporary.c_str(), target.c_str()) != 0) {
         notice.failed(name, errno);
         waitBeforeRetry();

@@ -18,8 +18,15 @@ bool read(const std::string& name);
 
 // Writes the header (unless append) recording p - 1 as sieved-to, and every
 // survivor; compacts the store.  With TwoSaveFiles the previous contents end
-// up in "name~".  Retries an output file that cannot be written until it can.
+// up in "name~", unless that backup holds the file from before the run
+// (runValues.keptBackupOf), which every save of the run leaves alone.  Retries an output file that cannot be written until it can.
 void save(const std::string& name, bool append, int64_t p);
+
+// Makes "name~" a second copy of name's contents as they are now, leaving
+// name in place: made under a temporary name and renamed over "name~", so
+// an older backup goes only when the new one is whole.  false when name does
+// not exist or no copy could be made (the older backup then stays).
+bool keepBackup(const std::string& name);
 
 // Chain types whose files carry n + 1 in the candidate lines.
 bool shiftsExponent(SieveMode mode, uint32_t base);

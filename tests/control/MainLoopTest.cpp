@@ -13,6 +13,7 @@
 #include "control/OutputFileCheck.h"
 #include "control/Priority.h"
 #include "control/RunSetup.h"
+#include "core/RunValues.h"
 
 namespace {
 using console_session::ConsoleSession;
@@ -333,7 +334,7 @@ TEST_F(MainLoopTest, RangeTooLargeWarning) {
     EXPECT_TRUE(contains(shown, "break this up into 3 smaller ranges"));
 }
 
-TEST_F(MainLoopTest, ExistingOutputFileIsMovedAside) {
+TEST_F(MainLoopTest, ExistingOutputFileIsKeptAside) {
     struct Case {
         bool unattended;
         bool twoSaveFiles;
@@ -355,10 +356,25 @@ TEST_F(MainLoopTest, ExistingOutputFileIsMovedAside) {
             runLoop("0\n\nout.txt\n\n0\n2\n\n500\n1\n100\n\n5\n");
         }
         ASSERT_EQ(runs.size(), 1u);
+        // The backup is a copy beside the file, which stays until the first save.
         EXPECT_EQ(directory().exists("out.txt~"), c.movedAside);
-        EXPECT_EQ(directory().exists("out.txt"), !c.movedAside);
-        EXPECT_EQ(directory().exists("out.txt") ? directory().read("out.txt") : "old", "old");
+        if (c.movedAside) {
+            EXPECT_EQ(directory().read("out.txt~"), "old");
+        }
+        EXPECT_EQ(directory().read("out.txt"), "old");
+        EXPECT_EQ(runValues.keptBackupOf, c.movedAside ? "out.txt" : "");
     }
+    // Answering Save keeps it the same way.
+    MainLoop::resetDefaults();
+    runs.clear();
+    std::remove("out.txt~");
+    options.DSM_AlwaysSave = false;
+    const std::string shown = runLoop("0\n\nout.txt\n\n0\n2\n\n500\n1\n100\n0\nn\n\n5\n");
+    ASSERT_EQ(runs.size(), 1u) << shown;
+    EXPECT_EQ(directory().read("out.txt~"), "old");
+    EXPECT_EQ(directory().read("out.txt"), "old");
+    EXPECT_EQ(runValues.keptBackupOf, "out.txt");
+    runValues.keptBackupOf.clear();
 }
 
 TEST_F(MainLoopTest, ExistingOutputFileQuestions) {

@@ -210,6 +210,32 @@ TEST(ProgramTest, RememberedFileIsContinuedAtTheNextStart) {
     }
 }
 
+// With two save files, an existing output file's contents from before the
+// run are kept as NAME~ through every save of the run, whether the run
+// continues another file into it or the file itself.
+TEST(ProgramTest, BackupOfTheOutputFileOutlivesTheRun) {
+    struct Case {
+        const char* output;
+        const char* backup;  // what NAME~ holds after the run: "a" for a.txt as it was
+    };
+    const Case cases[] = {{"b.txt", "precious\n"}, {"a.txt", "a"}};
+    for (const Case& c : cases) {
+        ScratchDirectory directory(false);
+        ProgramProcess::Finished made = run(
+            directory, {"-w", "-wp=a.txt", "-t=16", "-base=2", "-k=3", "-nmin=1", "-nmax=2000", "-osp=10000"}, "");
+        ASSERT_EQ(made.status, 0) << made.output;
+        const std::string before = directory.read("a.txt");
+        directory.write("b.txt", "precious\n");
+        ProgramProcess::Finished result =
+            run(directory, {"-c", "-ci=a.txt", std::string("-cp=") + c.output, "-osp=100000", "-ou"}, "");
+        EXPECT_EQ(result.status, 0) << result.output;
+        const std::string expected = std::string(c.backup) == "a" ? before : c.backup;
+        EXPECT_EQ(directory.read(std::string(c.output) + "~"), expected) << c.output;
+        // Continued up to the first prime of 100000 or more, 100003.
+        EXPECT_EQ(std::atoll(directory.read(c.output).c_str()), 100002) << c.output;
+    }
+}
+
 // A sieve at the largest values it takes writes a file that it reads back
 // and continues; a value beyond them is refused with its limit, not cut down
 // to one that fits.

@@ -379,6 +379,47 @@ TEST_F(SieveFileTest, TwoSaveFilesReplacesTheOldBackup) {
     EXPECT_FALSE(exists("out.txt.saving"));
 }
 
+// The backup is never unlinked before its successor is whole: a save that
+// finds no file to keep leaves it, and one made at the start of a run (the
+// contents from before the run) stays through every save of that run.
+TEST_F(SieveFileTest, BackupSurvivesEverySave) {
+    struct Case {
+        const char* name;
+        bool fileThere;  // the sieve file exists before the first save
+        bool keptForTheRun;
+        const char* backupAfter[2];  // after the first and the second save
+    };
+    const char* const before = "1000:P:1:2:1\n3 100\n5 100\n";
+    const Case cases[] = {
+        {"NoFileLeavesTheOldBackup", false, false, {"precious\n", "1999:P:1:2:1\n5 100\n"}},
+        {"KeptForTheRun", true, true, {before, before}},
+        {"EachSaveKeepsThePreviousOne", true, false, {before, "1999:P:1:2:1\n5 100\n"}},
+    };
+    for (const Case& c : cases) {
+        options.TwoSaveFiles = true;
+        runValues.keptBackupOf.clear();
+        std::remove(path("out.txt").c_str());
+        write("in.txt", before);
+        write("out.txt~", "precious\n");
+        ASSERT_TRUE(read("in.txt"));
+        params.typeLetter = 'P';
+        if (c.fileThere) write("out.txt", before);
+        if (c.keptForTheRun) {
+            ASSERT_TRUE(SieveFile::keepBackup(path("out.txt")));
+            runValues.keptBackupOf = path("out.txt");
+            EXPECT_EQ(contents("out.txt"), before) << c.name;
+        }
+        strike(3);
+        for (int saves = 0; saves < 2; ++saves) {
+            save("out.txt", false, 2000 + 1000 * saves);
+            EXPECT_EQ(contents("out.txt~"), c.backupAfter[saves]) << c.name << " save " << saves;
+        }
+        EXPECT_EQ(contents("out.txt"), "2999:P:1:2:1\n5 100\n") << c.name;
+        EXPECT_FALSE(exists("out.txt~.saving")) << c.name;
+    }
+    runValues.keptBackupOf.clear();
+}
+
 TEST_F(SieveFileTest, FirstSaveWithTwoSaveFilesHasNoBackupNote) {
     options.TwoSaveFiles = true;
     ASSERT_TRUE(CandidateStore::buildBitmap(1, 3));
