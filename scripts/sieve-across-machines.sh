@@ -19,7 +19,7 @@ usage() {
     echo "usage: $script_name [-c CCRIBLER] [-r REMOTE] [-o OUTPUT] [-k] FILE P WORKER..." >&2
     cat >&2 <<'EOF'
 
-  FILE      the sieve file to sieve further (plain header line)
+  FILE      the sieve file to sieve further
   P         sieve up to this prime, as -osp=P would
   WORKER    where jobs run, as GNU parallel's --sshlogin takes it: ":" is this
             machine, "host" or "user@host" a host over ssh, "N/host" runs N jobs
@@ -45,8 +45,15 @@ fail() {
 sieved_to() {
     local header
     IFS= read -r header <"$1" || true
-    [[ $header =~ ^[[:space:]]*([0-9]+): ]] || return 1
+    header=${header#$'\xEF\xBB\xBF'}
+    [[ $header =~ //Cribler:([0-9]+): || $header =~ ^[[:space:]]*([0-9]+): ]] || return 1
     echo "${BASH_REMATCH[1]}"
+}
+
+# A copy whose every candidate was removed holds its header alone, saved when
+# the last one went: its run ended early, and the merge is empty.
+emptied() {
+    ! tail -n +2 "$1" | grep -q '[0-9]'
 }
 
 program=${CCRIBLER:-}
@@ -75,7 +82,7 @@ program=$(realpath "$program")
 [[ -x $program ]] || fail "$program is not an executable program"
 [[ -f $file && -r $file ]] || fail "cannot read $file"
 [[ $limit =~ ^[0-9]+$ ]] || fail "P must be decimal digits: $limit"
-start=$(sieved_to "$file") || fail "$file does not start with a plain header line (sieved-to:...)"
+start=$(sieved_to "$file") || fail "$file does not start with a header line (sieved-to:...)"
 ((limit > start + 1)) || fail "$file is already sieved to $start"
 
 # One copy per job slot; Duplicate makes 2 to 25 of them.
@@ -136,7 +143,8 @@ sshlogins=$(IFS=,; echo "${workers[*]}")
 for ((i = 0; i < ${#jobs_list[@]}; i += 2)); do
     copy=$work/copies/${jobs_list[i]}
     reached=$(sieved_to "$copy") || fail "$copy lost its header"
-    ((reached >= jobs_list[i + 1] - 1)) || fail "$copy reached only $reached, not ${jobs_list[i + 1]}"
+    ((reached >= jobs_list[i + 1] - 1)) || emptied "$copy" ||
+        fail "$copy reached only $reached, not ${jobs_list[i + 1]}"
     mv "$copy" "$work/merge/"
 done
 

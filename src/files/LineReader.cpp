@@ -25,6 +25,7 @@ void LineReader::rewind() {
     if (::lseek(fd, 0, SEEK_SET) != 0) error = true;
     begin = end = 0;
     atEnd = false;
+    atStart = true;
 }
 
 void LineReader::refill() {
@@ -44,6 +45,9 @@ void LineReader::refill() {
 
 char* LineReader::next() {
     if (end - begin <= MaxPiece && !atEnd) refill();
+    // A UTF-8 byte-order mark, which some editors put first, is no part of the text.
+    if (atStart && end - begin >= 3 && std::memcmp(buffer.data() + begin, "\xEF\xBB\xBF", 3) == 0) begin += 3;
+    atStart = false;
     if (begin == end) return nullptr;
     char* start = buffer.data() + begin;
     const std::size_t look = std::min(end - begin, MaxPiece);

@@ -2,7 +2,8 @@
 // line of up to 1022 characters comes out whole (without its newline); a
 // longer one comes out in pieces of 1023 characters.  The file streams
 // through one 1 MiB buffer and most lines are handed out in place, so a file
-// of any size costs the buffer and nothing more.
+// of any size costs the buffer and nothing more.  A UTF-8 byte-order mark at
+// the start of the file is passed over.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,7 @@ private:
     std::size_t begin = 0;
     std::size_t end = 0;
     bool atEnd = false;
+    bool atStart = true;  // nothing handed out since the open or the rewind
     bool error = false;
     char piece[MaxPiece + 1];
 };

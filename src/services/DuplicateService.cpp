@@ -63,14 +63,6 @@ std::string listOf(const ServiceOutputs& outputs) {
     return list;
 }
 
-// The first line, read as a 1024-byte line buffer reads it.
-bool readHeader(FILE* input, HeaderLine::Fields& header) {
-    char line[1024];
-    if (std::fgets(line, sizeof line, input) == nullptr) return false;
-    line[std::strcspn(line, "\n")] = '\0';
-    return HeaderLine::scan(line, header);
-}
-
 // Streams what is left of input into every output; false on a read error.
 bool copyRest(FILE* input, ServiceOutputs& outputs) {
     std::vector<char> block(std::size_t{1} << 16);
@@ -101,7 +93,7 @@ bool run() {
     }
 
     HeaderLine::Fields header;
-    if (!readHeader(input.get(), header)) {
+    if (!ServiceInput::readHeader(input.get(), header)) {
         std::printf("That does not seem to be a valid Cribler file!\n");
         return false;
     }
@@ -119,8 +111,7 @@ bool run() {
             std::printf("Cannot open an output file called %s!\n", outputs.back()->name().c_str());
             return false;
         }
-        outputs.back()->out().putNumber(header.sievedTo + (i - 1) * range);
-        outputs.back()->out().put(header.rest.c_str());
+        outputs.back()->out().put(HeaderLine::withSievedTo(header, header.sievedTo + (i - 1) * range).c_str());
         outputs.back()->out().put('\n');
     }
     if (!copyRest(input.get(), outputs)) {

@@ -1,9 +1,12 @@
-// Scanning the header the way the services' file format was defined: by a C
-// scanner's "%I64d%s".  The number is read strictly (an overflow refuses the
-// line rather than wrap into a wrong sieved-to value).
+// Scanning the header the way the sieve reads it, so that the services take
+// the files the sieve takes and no other: the plain form and the form of a
+// product k, whose value stands behind the "//Cribler:" marker.  The number is
+// read strictly (an overflow refuses the line rather than wrap into a wrong
+// sieved-to value).
 #include "services/HeaderLine.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "core/SieveMode.h"
 #include "files/SieveLines.h"
@@ -12,10 +15,22 @@ namespace HeaderLine {
 namespace {
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr const char* Marker = "//Cribler:";
 }  // namespace
 
 bool scan(const char* line, Fields& fields) {
     const char* at = line;
+    fields.prefix.clear();
+    if (const char* marker = std::strstr(line, Marker)) {
+        at = marker + std::strlen(Marker);
+        fields.prefix.assign(line, at);
+    }
+    // The five fields, as the sieve's reader takes them.
+    SieveLines::Header header;
+    int count = 0;
+    if (SieveLines::scanHeader(at, count, header) != SieveLines::Scan::Numbers || count < 5 ||
+        header.base < 2)
+        return false;
     while (isBlank(*at)) ++at;
     const char* number = at;
     if (*at == '+' || *at == '-') ++at;
@@ -28,6 +43,10 @@ bool scan(const char* line, Fields& fields) {
     if (at == restStart) return false;
     fields.rest.assign(restStart, at);
     return true;
+}
+
+std::string withSievedTo(const Fields& fields, int64_t sievedTo) {
+    return fields.prefix + std::to_string(sievedTo) + fields.rest;
 }
 
 int64_t modeOf(const std::string& rest) {

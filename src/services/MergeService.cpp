@@ -2,7 +2,9 @@
 // strictly increasing order: a target value T is raised to the largest current
 // value of any file, every other file reads up to T, and when all of them sit
 // on T it is a common candidate.  One line per file is held at a time, so the
-// memory does not depend on the size of the files.  The output is written
+// memory does not depend on the size of the files.  Every line of every file
+// is read and checked: the same header after the value, one n (or k) in
+// every line, values in strictly increasing order.  The output is written
 // aside and renamed into place when complete, so a merge that fails half way
 // leaves no partial Merged.crb behind.
 #include "services/MergeService.h"
@@ -39,31 +41,70 @@ const char* const EmptyInput = "One of the input files is empty, so the output f
 
 // One input file and the candidate line it stands on.
 struct Input {
+    std::string name;
     LineReader lines{std::size_t{1} << 14};
+    uint64_t lineNumber = 0;
+    bool started = false;  // a candidate line has been read
     int64_t current = 0;
 };
 
-// The candidate line last read from any file: its two numbers fill the column
-// that does not vary when a common candidate is written.
-struct LastLine {
+// What every file must agree on, and the candidate line last read from any
+// file: its two numbers fill the column that does not vary when a common
+// candidate is written.
+struct Merge {
+    bool fixedK = false;
+    bool fixedSeen = false;
+    int64_t fixed = 0;  // n of fixed-n files, k of fixed-k files
     int64_t k = 0;
     int32_t n = 0;
 };
 
-enum class Read { Line, End, Invalid };
+// Says which file and line a refusal is about.
+bool refuse(const char* message, const Input& input, const char* line) {
+    std::printf("%sFile %s, line %llu : %.60s\n", message, input.name.c_str(),
+                static_cast<unsigned long long>(input.lineNumber), line);
+    return false;
+}
 
-// Reads the next line of input as a candidate line.
-Read readCandidate(Input& input, bool fixedK, LastLine& last) {
-    const char* line = input.lines.next();
-    if (line == nullptr) return Read::End;
-    int fields = 0;
-    int64_t k = 0;
-    int32_t n = 0;
-    if (SieveLines::scanCandidate(line, fields, k, n) != SieveLines::Scan::Numbers || fields != 2)
-        return Read::Invalid;
-    last = {k, n};
-    input.current = fixedK ? n : k;
-    return Read::Line;
+enum class Read { Line, End, Refused };
+
+// Reads the next candidate line of input.  Lines that are no candidate lines
+// (blank ones, say) are passed over, as the sieve passes them; a line out of
+// order, or of another n (or k) than the first, is refused.
+Read readCandidate(Input& input, Merge& merge) {
+    for (;;) {
+        const char* line = input.lines.next();
+        if (line == nullptr) return Read::End;
+        ++input.lineNumber;
+        int fields = 0;
+        int64_t k = 0;
+        int32_t n = 0;
+        const SieveLines::Scan scan = SieveLines::scanCandidate(line, fields, k, n);
+        if (fields < 2) continue;
+        if (scan != SieveLines::Scan::Numbers) {
+            refuse("One of the input files contained an invalid line!\n", input, line);
+            return Read::Refused;
+        }
+        const int64_t value = merge.fixedK ? n : k;
+        const int64_t fixed = merge.fixedK ? k : n;
+        if (!merge.fixedSeen) merge.fixed = fixed;
+        merge.fixedSeen = true;
+        if (fixed != merge.fixed) {
+            std::printf("One of the input files holds a line of another %c than the first line (%lld)!\n",
+                        merge.fixedK ? 'k' : 'n', static_cast<long long>(merge.fixed));
+            refuse("", input, line);
+            return Read::Refused;
+        }
+        if (input.started && value <= input.current) {
+            refuse("One of the input files is not in strictly increasing order!\n", input, line);
+            return Read::Refused;
+        }
+        input.started = true;
+        input.current = value;
+        merge.k = k;
+        merge.n = n;
+        return Read::Line;
+    }
 }
 
 // The regular files of the directory by name, leaving out the temporary files
@@ -89,58 +130,51 @@ bool listFiles(const std::string& directory, std::vector<std::string>& names) {
 }
 
 // The files opened on their first candidate line, with the largest sieved-to
-// value and the header rest they share; false after a message.
+// value and the header they share; false after a message.  empty is set when
+// a file holds its header alone: the copy's store was emptied, and so is the
+// merge.
 bool openAll(const std::string& directory, const std::vector<std::string>& names,
-             std::vector<std::unique_ptr<Input>>& inputs, HeaderLine::Fields& merged, bool& fixedK,
-             LastLine& last) {
+             std::vector<std::unique_ptr<Input>>& inputs, HeaderLine::Fields& merged, Merge& merge,
+             bool& empty) {
     for (const std::string& name : names) {
         if (::strcasecmp(name.c_str(), OutputName) == 0) {
             std::printf("There is already a file called Merged.crb present in the directory!\n");
             return false;
         }
         auto input = std::make_unique<Input>();
-        if (!input->lines.open(directory + name)) {
-            std::printf("One of the input files could not be read!\n");
+        input->name = directory + name;
+        if (!input->lines.open(input->name)) {
+            std::printf("One of the input files could not be read!\nFile %s\n", input->name.c_str());
             return false;
         }
         const char* top = input->lines.next();
-        if (top == nullptr) {
-            std::printf("%s", EmptyInput);
-            return false;
-        }
+        input->lineNumber = 1;
         HeaderLine::Fields header;
-        if (!HeaderLine::scan(top, header)) {
-            std::printf("One of the input files contained a bad first line!\n");
-            return false;
-        }
+        if (top == nullptr || !HeaderLine::scan(top, header))
+            return refuse("One of the input files contained a bad first line!\n", *input, top ? top : "");
         if (inputs.empty()) {
             merged = header;
-            fixedK = HeaderLine::isFixedK(header.rest);
-        } else if (header.rest != merged.rest) {
-            std::printf(
-                "One of the input files was for a different type of sieve (the top line differed)!\n");
-            return false;
+            merge.fixedK = HeaderLine::isFixedK(header.rest);
+        } else if (header.rest != merged.rest || header.prefix != merged.prefix) {
+            return refuse("One of the input files was for a different type of sieve (the top line differed)!\n",
+                          *input, top);
         } else {
             merged.sievedTo = std::max(merged.sievedTo, header.sievedTo);
         }
-        const Read first = readCandidate(*input, fixedK, last);
-        if (first == Read::End) {
-            std::printf("%s", EmptyInput);
-            return false;
-        }
-        if (first == Read::Invalid) {
-            std::printf("One of the input files contained an invalid line!\n");
-            return false;
+        const Read first = readCandidate(*input, merge);
+        if (first == Read::Refused) return false;
+        if (first == Read::End && !empty) {
+            std::printf("%sFile %s\n", EmptyInput, input->name.c_str());
+            empty = true;
         }
         inputs.push_back(std::move(input));
     }
     return true;
 }
 
-// Writes the candidates common to all inputs; false (after a message) on an
-// invalid line.  The end of any file ends the merge.
-bool intersect(std::vector<std::unique_ptr<Input>>& inputs, bool fixedK, LastLine& last,
-               OutputFile& out, uint64_t& written) {
+// Writes the candidates common to all inputs; false (after a message) on a
+// line refused.  The end of any file ends the merge.
+bool intersect(std::vector<std::unique_ptr<Input>>& inputs, Merge& merge, OutputFile& out, uint64_t& written) {
     int64_t target = 0;
     std::size_t setter = inputs.size();  // none
     for (;;) {
@@ -149,12 +183,9 @@ bool intersect(std::vector<std::unique_ptr<Input>>& inputs, bool fixedK, LastLin
             if (i == setter) continue;
             Input& input = *inputs[i];
             while (input.current < target) {
-                const Read read = readCandidate(input, fixedK, last);
+                const Read read = readCandidate(input, merge);
                 if (read == Read::End) return true;
-                if (read == Read::Invalid) {
-                    std::printf("One of the input files contained an invalid line!\n");
-                    return false;
-                }
+                if (read == Read::Refused) return false;
             }
             if (input.current > target) {
                 target = input.current;
@@ -163,9 +194,9 @@ bool intersect(std::vector<std::unique_ptr<Input>>& inputs, bool fixedK, LastLin
             }
         }
         if (raised) continue;
-        out.putNumber(fixedK ? last.k : target);
+        out.putNumber(merge.fixedK ? merge.k : target);
         out.put(' ');
-        out.putNumber(fixedK ? target : last.n);
+        out.putNumber(merge.fixedK ? target : merge.n);
         out.put('\n');
         ++written;
         // Values increase strictly, so nothing follows the largest one.
@@ -196,9 +227,9 @@ bool run() {
     }
     std::vector<std::unique_ptr<Input>> inputs;
     HeaderLine::Fields merged;
-    bool fixedK = false;
-    LastLine last;
-    if (!openAll(directory, names, inputs, merged, fixedK, last)) return false;
+    Merge merge;
+    bool empty = false;
+    if (!openAll(directory, names, inputs, merged, merge, empty)) return false;
     if (inputs.empty()) {
         std::printf("The directory is empty!\n");
         return false;
@@ -209,11 +240,18 @@ bool run() {
         std::printf("The output file could not be created!\n");
         return false;
     }
-    output.out().putNumber(merged.sievedTo);
-    output.out().put(merged.rest.c_str());
+    output.out().put(HeaderLine::withSievedTo(merged, merged.sievedTo).c_str());
     output.out().put('\n');
     uint64_t written = 0;
-    if (!intersect(inputs, fixedK, last, output.out(), written)) return false;
+    if (!empty && !intersect(inputs, merge, output.out(), written)) return false;
+    // The merge ends with the shortest list; the lines after it are checked
+    // all the same, since a file out of order can hide common candidates
+    // behind the point where it stopped.
+    for (const auto& input : inputs) {
+        Read read;
+        while ((read = readCandidate(*input, merge)) == Read::Line) {}
+        if (read == Read::Refused) return false;
+    }
     for (const auto& input : inputs)
         if (input->lines.failed()) {
             std::printf("One of the input files could not be read!\n");
@@ -224,7 +262,7 @@ bool run() {
         return false;
     }
     std::printf("Merged file %s generated, contains %" PRIu64 " %c's\n\n", outputPath.c_str(), written,
-                fixedK ? 'n' : 'k');
+                merge.fixedK ? 'n' : 'k');
     return true;
 }
 }  // namespace MergeService

@@ -95,6 +95,13 @@ bool run() {
     const ServiceInput::File input = ServiceInput::openAsked(Explanation);
     if (!input) return false;
     const std::string& name = options.serviceFileText;
+    // Every part is a sieve file for the tester: the header comes first.
+    const long start = std::ftell(input.get());
+    HeaderLine::Fields header;
+    if (!ServiceInput::readHeader(input.get(), header) || std::fseek(input.get(), start, SEEK_SET) != 0) {
+        std::printf("That does not seem to be a valid Cribler file!\n");
+        return false;
+    }
     std::printf("Number of PCs to use (Max. = %d) : ", MaxMachines);
     Console::readUnlessGiven(options.countText);
     const int64_t machines = TextChecks::leadingNumber<int64_t>(options.countText);

@@ -224,6 +224,8 @@ const ReadCase readCases[] = {
     {"BlankAfterHeader", "1000:P:1:2:1\n\n3 100\n5 100\n", true, "5", 1000},
     {"BlanksBeforeHeader", "\n \t\n1000:P:1:2:1\n \n3 100\n", true, "3", 1000},
     {"CrlfBlank", "1000:P:1:2:1\r\n\r\n3 100\r\n", true, "3", 1000},
+    // A UTF-8 byte-order mark in front of the header is no part of the sieved-to value.
+    {"ByteOrderMark", "\xEF\xBB\xBF" "1000:P:1:2:1\n3 100\n", true, "3", 1000},
     // Headers and columns whose arithmetic would leave the sieve's range.
     {"BaseZero", "1000:P:1:0:1\n3 100\n", false,
      "The first line gives the base 0, but a base must be at least 2!"},

@@ -68,10 +68,28 @@ TEST(AcrossMachines, TwoLocalJobsGiveTheSameFileAsOneSieve) {
     EXPECT_EQ(names, (std::vector<std::string>{"Cribler.ini", "merged.txt", "twins.txt", "whole.txt"}));
 }
 
+// 78557.2^n+1 has a factor among 3, 5, 7, 13, 19, 37 and 73 for every n: the
+// copy that sieves the primes below 1000 ends with its header alone, and the
+// merge is empty, sieved to the other copy's p.
+TEST(AcrossMachines, AnEmptiedCopyGivesAnEmptyMerge) {
+    ScratchDirectory directory(false);
+    std::string file = "2:P:1:2:257\n";
+    for (int n = 1; n <= 100; ++n) file += "78557 " + std::to_string(n) + "\n";
+    directory.write("sierpinski.txt", file);
+    const std::string program = std::string("'") + CCRIBLER_PATH + "'";
+    const ProgramProcess::Finished across =
+        shell(directory, "bash '" TEST_SOURCE_DIR "/../scripts/sieve-across-machines.sh' -c " + program +
+                             " -o merged.txt sierpinski.txt 2000 2/:");
+    ASSERT_EQ(across.status, 0) << across.output;
+    const auto [mergedTo, mergedLines] = sieveFile(directory, "merged.txt");
+    EXPECT_EQ(mergedTo, 2002);  // the first prime of 2000 or more is 2003
+    EXPECT_EQ(mergedLines, "");
+}
+
 TEST(AcrossMachines, RefusesWhatItCannotDo) {
     ScratchDirectory directory(false);
     directory.write("t.txt", "5000:P:1:2:1\n3 10\n");
-    directory.write("abc.txt", "ABC 3*2^$b+1 //Cribler:5:P:1:2:321\n1 2\n");
+    directory.write("bare.txt", "3 10\n5 10\n");
     const std::string script = "bash '" TEST_SOURCE_DIR "/../scripts/sieve-across-machines.sh' -c '" CCRIBLER_PATH "' ";
     struct Case {
         const char* arguments;
@@ -79,7 +97,7 @@ TEST(AcrossMachines, RefusesWhatItCannotDo) {
     } cases[] = {
         {"t.txt 4000 2/:", "already sieved to 5000"},
         {"t.txt 5003 2/:", "too small for 2 copies"},
-        {"abc.txt 90000 2/:", "does not start with a plain header line"},
+        {"bare.txt 90000 2/:", "does not start with a header line"},
         {"missing.txt 90000 2/:", "cannot read missing.txt"},
         {"t.txt 9x 2/:", "P must be decimal digits"},
         {"t.txt 90000", "usage:"},

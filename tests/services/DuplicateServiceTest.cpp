@@ -70,6 +70,31 @@ TEST_F(DuplicateServiceTest, FixedKCopiesKeepTheirLinesAndALastLineWithoutNewlin
     EXPECT_EQ(directory().read("5200_fk.txt"), "5100:P:1:2:257\n" + lines);
 }
 
+// The files the sieve reads: a product k's header takes the new value behind
+// its marker, a byte-order mark is dropped, CRLF lines are copied as they are.
+TEST_F(DuplicateServiceTest, FilesTheSieveReadsAreDuplicatedToo) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::string second;  // the second copy, for a range of 100
+    } cases[] = {
+        {"abc.txt", "ABC 3*5*7*2^$b+1 //Cribler:999:P:1:2:321\n1 100\n1 104\n",
+         "ABC 3*5*7*2^$b+1 //Cribler:1099:P:1:2:321\n1 100\n1 104\n"},
+        {"bom.txt", "\xEF\xBB\xBF" "999:P:1:2:1\n" + Candidates, "1099:P:1:2:1\n" + Candidates},
+        {"crlf.txt", "999:P:1:2:1\r\n3 1000\r\n5 1000\r\n", "1099:P:1:2:1\n3 1000\r\n5 1000\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        directory().write(c.name, c.contents);
+        duplicate(std::string(c.name) + "\n2\n100\n");
+        EXPECT_TRUE(succeeded);
+        EXPECT_EQ(directory().read("1199_" + std::string(c.name)), c.second);
+        options.countText.clear();
+        options.rangeText.clear();
+        options.serviceFileText.clear();
+    }
+}
+
 TEST_F(DuplicateServiceTest, CountAndRangeLimits) {
     directory().write("t.txt", "1000:P:1:2:1\n" + Candidates);
     struct Case {
@@ -99,10 +124,12 @@ TEST_F(DuplicateServiceTest, CountAndRangeLimits) {
 }
 
 TEST_F(DuplicateServiceTest, FilesThatAreNotSieveFilesAreRefused) {
-    directory().write("abc.txt", "ABC 3*5*7*2^$b+1 //Cribler:999:P:1:2:321\n1 100\n");
+    // A file of candidate lines alone would lose its first line to the header.
+    directory().write("bare.txt", "3 1\n3 2\n");
     directory().write("empty.txt", "");
     directory().write("noRest.txt", "1000\n3 1000\n");
-    for (const char* name : {"abc.txt", "empty.txt", "noRest.txt"}) {
+    directory().write("baseOne.txt", "1000:P:1:1:1\n3 1000\n");
+    for (const char* name : {"bare.txt", "empty.txt", "noRest.txt", "baseOne.txt"}) {
         SCOPED_TRACE(name);
         const std::string shown = duplicate(std::string(name) + "\n2\n10\n");
         EXPECT_TRUE(contains(shown, "That does not seem to be a valid Cribler file!\n"));
@@ -110,7 +137,7 @@ TEST_F(DuplicateServiceTest, FilesThatAreNotSieveFilesAreRefused) {
         options.rangeText.clear();
         options.serviceFileText.clear();
     }
-    EXPECT_EQ(files().size(), 3u);
+    EXPECT_EQ(files().size(), 4u);
     EXPECT_TRUE(contains(duplicate("missing.txt\n"), "Cannot open file missing.txt\n"));
 }
 

@@ -103,10 +103,12 @@ TEST_F(MergeServiceTest, DirectoriesItRefuses) {
     } cases[] = {
         {"merged.CRB", "5:P:1:2:1\n1 2\n", "There is already a file called Merged.crb present in the directory!\n"},
         {"other.txt", "5:P:1:3:1\n1 2\n", "One of the input files was for a different type of sieve (the top line differed)!\n"},
-        {"empty.txt", "5:P:1:2:1\n", "One of the input files is empty, so the output file will be empty!\n"},
-        {"nothing.txt", "", "One of the input files is empty, so the output file will be empty!\n"},
-        {"abc.txt", "ABC 3*2^$b+1 //Cribler:5:P:1:2:321\n1 2\n", "One of the input files contained a bad first line!\n"},
-        {"bad.txt", "5:P:1:2:1\nthree 2\n", "One of the input files contained an invalid line!\n"},
+        {"nothing.txt", "", "One of the input files contained a bad first line!\nFile m/nothing.txt, line 1 : \n"},
+        {"bare.txt", "1 2\n3 2\n", "One of the input files contained a bad first line!\nFile m/bare.txt, line 1 : 1 2\n"},
+        {"abc.txt", "ABC 3*2^$b+1 //Cribler:5:P:1:2:321\n1 2\n",
+         "One of the input files was for a different type of sieve (the top line differed)!\n"},
+        {"bad.txt", "5:P:1:2:1\n99999999999999999999 2\n",
+         "One of the input files contained an invalid line!\nFile m/bad.txt, line 2 : 99999999999999999999 2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,10 +123,70 @@ TEST_F(MergeServiceTest, DirectoriesItRefuses) {
 
 TEST_F(MergeServiceTest, AnInvalidLineHalfWayLeavesNoPartialOutput) {
     put("a.txt", "5:P:1:2:1\n1 2\n3 2\n5 2\n7 2\n");
-    put("b.txt", "5:P:1:2:1\n1 2\n3 2\n5 x\n");
+    put("b.txt", "5:P:1:2:1\n1 2\n3 2\n5 99999999999\n");
     EXPECT_TRUE(contains(merge(), "One of the input files contained an invalid line!\n"));
     EXPECT_FALSE(mergedExists());
     EXPECT_FALSE(directory().exists("m/Merged.crb.saving"));
+}
+
+// Copies that are not copies of one sieve, or whose lines a sieve would
+// refuse, are refused with the file and the line at fault: each would give
+// candidates of neither, or miss common ones.
+TEST_F(MergeServiceTest, CopiesThatDisagreeAreRefusedNamingFileAndLine) {
+    struct Case {
+        const char* name;
+        std::string a, b;
+        const char* message;
+    } cases[] = {
+        {"AnotherN", "5:P:1:2:1\n" + fixedNLines({3, 63, 141}, 500), "5:P:1:2:1\n" + fixedNLines({63, 141}, 501),
+         "One of the input files holds a line of another n than the first line (500)!\nFile m/b.txt, line 2 : 63 501\n"},
+        {"AnotherK", "5:P:1:2:257\n3 1\n3 2\n", "5:P:1:2:257\n5 1\n5 2\n",
+         "One of the input files holds a line of another k than the first line (3)!\nFile m/b.txt, line 2 : 5 1\n"},
+        {"AnotherNLater", "5:P:1:2:1\n" + fixedNLines({3, 5, 7}), "5:P:1:2:1\n3 1000\n5 1001\n7 1000\n",
+         "One of the input files holds a line of another n than the first line (1000)!\nFile m/b.txt, line 3 : 5 1001\n"},
+        {"OutOfOrder", "5:P:1:2:1\n" + fixedNLines({3, 5, 7, 9}), "5:P:1:2:1\n" + fixedNLines({3, 9, 5, 7}),
+         "One of the input files is not in strictly increasing order!\nFile m/b.txt, line 4 : 5 1000\n"},
+        {"Repeated", "5:P:1:2:1\n" + fixedNLines({3, 5, 7}), "5:P:1:2:1\n" + fixedNLines({3, 3, 5}),
+         "One of the input files is not in strictly increasing order!\nFile m/b.txt, line 3 : 3 1000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("a.txt", c.a);
+        put("b.txt", c.b);
+        const std::string shown = merge();
+        EXPECT_TRUE(contains(shown, c.message)) << shown;
+        EXPECT_FALSE(succeeded);
+        EXPECT_FALSE(mergedExists());
+    }
+}
+
+// Every file the sieve reads merges: a product k's header, a byte-order mark,
+// CRLF line ends and blank lines.  A copy whose store was emptied (its header
+// alone) is a result: the merge is empty, under the largest sieved-to value.
+TEST_F(MergeServiceTest, FilesTheSieveReadsMergeToo) {
+    struct Case {
+        const char* name;
+        std::string a, b;
+        std::string merged;
+    } cases[] = {
+        {"ProductK", "ABC 3*5*2^$b+1 //Cribler:500:P:1:2:321\n1 10\n1 11\n1 15\n",
+         "ABC 3*5*2^$b+1 //Cribler:900:P:1:2:321\n1 11\n1 15\n1 17\n",
+         "ABC 3*5*2^$b+1 //Cribler:900:P:1:2:321\n1 11\n1 15\n"},
+        {"ByteOrderMark", "\xEF\xBB\xBF" "500:P:1:2:1\n" + fixedNLines({3, 5, 7}), "900:P:1:2:1\n" + fixedNLines({5, 7, 9}),
+         "900:P:1:2:1\n" + fixedNLines({5, 7})},
+        {"CrlfAndBlankLines", "500:P:1:2:1\r\n3 1000\r\n\r\n5 1000\r\n7 1000\r\n", "900:P:1:2:1\n\n5 1000\n \n7 1000\n",
+         "900:P:1:2:1\n" + fixedNLines({5, 7})},
+        {"EmptiedCopy", "500:P:1:2:1\n" + fixedNLines({3, 5, 7}), "900:P:1:2:1\n", "900:P:1:2:1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("a.txt", c.a);
+        put("b.txt", c.b);
+        std::filesystem::remove(directory().path() / "m/Merged.crb");
+        const std::string shown = merge();
+        EXPECT_TRUE(succeeded) << shown;
+        EXPECT_EQ(merged(), c.merged);
+    }
 }
 
 TEST_F(MergeServiceTest, SubdirectoriesAndTemporaryFilesAreLeftOut) {

@@ -105,6 +105,24 @@ TEST_F(SplitServiceTest, MachineCountsOutOfRange) {
     EXPECT_EQ(fileCount(), 1u);
 }
 
+// Every part is a file for the tester: a product k's header is copied into
+// each, a byte-order mark into none, and a file without a header is refused.
+TEST_F(SplitServiceTest, PartsKeepTheHeaderTheSieveReads) {
+    const std::string abc = "ABC 3*5*7*2^$b+1 //Cribler:999:P:1:2:321\n1 100\n1 104\n";
+    directory().write("abc.txt", abc);
+    split("abc.txt\n1\n100\n\n");
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(directory().read("abc.txt_100_1"), abc);
+    directory().write("bom.txt", "\xEF\xBB\xBF" "999:P:1:2:1\n3 1000\n");
+    split("bom.txt\n1\n100\n\n");
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(directory().read("bom.txt_100_1"), "999:P:1:2:1\n3 1000\n");
+    directory().write("bare.txt", "3 1\n3 2\n");
+    EXPECT_TRUE(contains(split("bare.txt\n1\n100\n\n"), "That does not seem to be a valid Cribler file!\n"));
+    EXPECT_FALSE(succeeded);
+    EXPECT_FALSE(directory().exists("bare.txt_100_1"));
+}
+
 TEST_F(SplitServiceTest, SlowSpeedsAreAskedAgainAndAnEmptyAnswerGoesBackOneMachine) {
     makeFile("t.txt", 10, false);
     const std::string shown = split("t.txt\n2\n40\n100\n\n150\n300\ny\n");
