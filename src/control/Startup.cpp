@@ -15,6 +15,7 @@
 #include "core/ProgramOptions.h"
 #include "core/Tables.h"
 #include "files/BreakSignal.h"
+#include "files/PartsFile.h"
 #include "fixedk/FixedKEngine.h"
 #include "services/ServicesMenu.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         std::printf(
             "\nThere is a new Option to use two save files.\n"
             "It is highly recommended that you use this option right now.\n");
+    PartsFile::nameLeftovers();
     const int status = MainLoop::run();
     ConfigFile::save(options);
     return status;

@@ -17,3 +17,9 @@ inline constexpr int32_t Interrupted = 4;  // the user broke off (or the program
 
 inline std::atomic<int32_t> runState{RunState::Interrupted};
 static_assert(std::atomic<int32_t>::is_always_lock_free);
+
+// The breaks (Ctrl-C, SIGTERM) that found no sieve to stop: the second one of
+// a run, or one between runs.  Written by the break handler only; a write
+// that is being retried gives up when it grows.
+inline std::atomic<uint32_t> repeatedBreaks{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);

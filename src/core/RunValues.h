@@ -43,6 +43,9 @@ struct RunValues {
     // check kept as "name~" (with TwoSaveFiles); the saves of this run leave
     // that backup as it is.  Set or cleared by the check before each run.
     std::string keptBackupOf;
+    // The parts file of a new range while the sieve start uses it (set and
+    // cleared there); a write given up removes it.
+    std::string partsFile;
 };
 
 inline RunValues runValues;

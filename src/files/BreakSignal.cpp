@@ -1,7 +1,8 @@
 // The break handler only moves RunState from Starting or Sieving to Interrupted
 // (saying so for a running sieve); the drivers look at RunState once per prime.
-// Everything it does is async-signal-safe: one atomic compare-exchange and one
-// write(2).  It is installed with sigaction, so it stays installed.
+// A break that finds no sieve to stop is counted, so that a save that cannot
+// be written can be left.  Everything it does is async-signal-safe: atomic
+// operations and one write(2).  It is installed with sigaction, so it stays installed.
 #include "files/BreakSignal.h"
 
 #include <csignal>
@@ -18,9 +19,10 @@ void OnBreakSignal(int) {
                 ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
                 (void)written;
             }
-            break;
+            return;
         }
     }
+    repeatedBreaks.fetch_add(1);
 }
 
 void installBreakHandlers() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "core/RunState.h"
+#include "core/RunValues.h"
 #include "files/Progress.h"
 
 void RetryNotice::failed(const std::string& name, int errorNumber) {
@@ -28,14 +31,27 @@ OutputFile::~OutputFile() {
     if (fd >= 0) ::close(fd);
 }
 
-void waitBeforeRetry() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+void RetryNotice::restart() { breaksAtStart = repeatedBreaks.load(); }
+
+void RetryNotice::wait(const std::string& name, const std::string& leftover) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (repeatedBreaks.load() == breaksAtStart) return;
+    if (!leftover.empty()) ::unlink(leftover.c_str());
+    // The parts of a new range are no sieve file without the rest of them.
+    if (!runValues.partsFile.empty()) ::unlink(runValues.partsFile.c_str());
+    ShowStatusF("#mWriting %s was given up - the file on disk is as it was before. Program terminated.",
+                name.c_str());
+    // Worker threads may still be running: _Exit leaves without running the
+    // destructors they might be using.
+    std::_Exit(1);
+}
 
 void OutputFile::open(const std::string& path, bool append, const std::string& shownName,
                       RetryNotice& notice) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     while ((fd = ::open(path.c_str(), flags, 0666)) < 0) {
         notice.failed(shownName, errno);
-        waitBeforeRetry();
+        notice.wait(shownName);
     }
     error = 0;
     used = 0;

@@ -11,14 +11,24 @@
 #include <vector>
 
 // Tells the user that a file cannot be written: at once, then at most once a
-// minute for as long as the failures go on.
+// minute for as long as the failures go on; and waits between the attempts.
+// A break that finds no sieve to stop while the attempts go on (the second
+// Ctrl-C, or a SIGTERM after the first) gives the write up: the program says
+// so and ends at once with status 1, leaving the file on disk as it was.
 class RetryNotice {
 public:
+    RetryNotice() { restart(); }
     void failed(const std::string& name, int error);
+    // Sleeps 10 ms, or gives up (removing leftover, a file the write made
+    // aside, when there is one).
+    void wait(const std::string& name, const std::string& leftover = {});
+    // Only the breaks from now on count.
+    void restart();
 
 private:
     bool shown = false;
     std::time_t lastShown = 0;
+    uint32_t breaksAtStart = 0;
 };
 
 class OutputFile {
@@ -65,5 +75,3 @@ private:
 
 // Makes the directory entry changes of a rename durable.
 void syncDirectoryOf(const std::string& path);
-// Sleeps 10 ms between retries.
-void waitBeforeRetry();

@@ -103,10 +103,12 @@ void AppendToRemovalLog(int64_t p, int64_t value) {
     // The user hears of a log that cannot be written, as of the sieve file:
     // at once, then once a minute while it lasts.
     static RetryNotice notice;
-    std::FILE* file;
-    while (!(file = std::fopen(RemovalLogName, "a"))) {
+    std::FILE* file = std::fopen(RemovalLogName, "a");
+    if (!file) notice.restart();
+    while (!file) {
         notice.failed(RemovalLogName, errno);
-        waitBeforeRetry();
+        notice.wait(RemovalLogName);
+        file = std::fopen(RemovalLogName, "a");
     }
     errno = 0;
     const bool written =

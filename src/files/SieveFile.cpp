@@ -389,14 +389,14 @@ bool replaceFile(const std::string& name, int64_t p) {
         if (out.finish(true)) break;
         ::unlink(temporary.c_str());
         notice.failed(name, out.errorCode());
-        waitBeforeRetry();
+        notice.wait(name);
     }
     // The backup is made before the rename, while name still holds the
     // previous save; a name not there yet leaves an older backup alone.
     const bool backedUp = options.TwoSaveFiles && runValues.keptBackupOf != name && keepBackup(name);
     while (std::rename(temporary.c_str(), target.c_str()) != 0) {
         notice.failed(name, errno);
-        waitBeforeRetry();
+        notice.wait(name, temporary);
     }
     syncDirectoryOf(target);
     return backedUp;
@@ -415,7 +415,7 @@ void appendToFile(const std::string& name) {
         // lines, and the reader then rejects the file rather than misread it.
         std::ignore = ::truncate(name.c_str(), out.initialSize());
         notice.failed(name, out.errorCode());
-        waitBeforeRetry();
+        notice.wait(name);
     }
 }
 

@@ -1,6 +1,6 @@
 // The sieve start: processor set-up, the adjustments of the sieve type, the
-// bitmap of a new sieve (or a new range sieved in bitmap-sized parts into
-// CRIBTEMP.TMP and read back), the prime limit, then the driver.
+// bitmap of a new sieve (or a new range sieved in bitmap-sized parts into a
+// parts file of this process and read back), the prime limit, then the driver.
 #include "fixedn/SieveRun.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "core/SieveParams.h"
 #include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
+#include "files/PartsFile.h"
 #include "files/Progress.h"
 #include "core/RunState.h"
 #include "files/SieveFile.h"
@@ -22,8 +23,6 @@
 
 namespace SieveRun {
 namespace {
-
-constexpr const char* TempFile = "CRIBTEMP.TMP";
 
 // The prime limit of a run without a p target: the plain base-2 forms go
 // further than the others.
@@ -172,7 +171,12 @@ void start(bool newFile) {
             return;
         }
     } else if (newFile) {
-        if (!sieveInParts() || !SieveFile::read(TempFile)) {
+        // The parts file has served once read back (or failed to be): the
+        // run saves to its own output file.
+        const bool read = sieveInParts() && SieveFile::read(runValues.partsFile);
+        std::remove(runValues.partsFile.c_str());
+        runValues.partsFile.clear();
+        if (!read) {
             refuseStart();
             ShowStatus("##");
             return;
@@ -207,6 +211,7 @@ bool sieveInParts() {
         return false;
     }
     const int64_t keptMin = params.rangeMin, keptMax = params.rangeMax;
+    runValues.partsFile = PartsFile::name();
     params.pLimit = options.stopKind == StopKind::UpToP && options.stopValue < PartsPrimeLimit
                         ? options.stopValue
                         : PartsPrimeLimit;
@@ -224,7 +229,7 @@ bool sieveInParts() {
         ShowStatusF("Sieving from %c = %" PRId64 " to %c = %" PRId64 "...", params.varLetter, from,
                     params.varLetter, to);
         runValues.append = !first;
-        drive(TempFile, false);
+        drive(runValues.partsFile, false);
         first = false;
         // A stop by the user cuts the part being sieved short.
         complete = runState == RunState::Starting;
@@ -236,7 +241,6 @@ bool sieveInParts() {
     // The parts sieved so far hold only part of the range: a file made of
     // them would claim values it lost.
     if (!complete) {
-        std::remove(TempFile);
         ShowStatus("#mThe new sieve was stopped before all its parts were sieved - no output file was written.");
     }
     return complete;

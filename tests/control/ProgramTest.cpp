@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -110,6 +113,89 @@ TEST(ProgramTest, CtrlCWhileTheRangeIsSievedInPartsWritesNoFile) {
         EXPECT_FALSE(contains(result.output, "Output file 'out.txt' generated")) << part;
         EXPECT_FALSE(directory.exists("out.txt")) << part;
         EXPECT_FALSE(directory.exists("CRIBTEMP.TMP")) << part;
+    }
+}
+
+// Two sieves split into parts in one directory at the same time each have
+// their own parts file, and neither is left behind.
+TEST(ProgramTest, SplitSievesInOneDirectoryKeepTheirPartsApart) {
+    ScratchDirectory directory(false);
+    auto arguments = [](const char* output) {
+        return std::vector<std::string>{"-w", std::string("-wp=") + output, "-t=0", "-base=2", "-n=1000",
+                                        "-kmin=1", "-kmax=25000", "-ob=0.001", "-osp=2000000"};
+    };
+    ProgramProcess::Session first(directory, arguments("one.txt"), std::chrono::seconds(120));
+    ProgramProcess::Session second(directory, arguments("two.txt"), std::chrono::seconds(120));
+    const ProgramProcess::Finished& one = first.finish();
+    const ProgramProcess::Finished& two = second.finish();
+    EXPECT_EQ(one.status, 0) << one.output;
+    EXPECT_EQ(two.status, 0) << two.output;
+    const std::string file = directory.read("one.txt");
+    // Sieved up to the first prime of 2000000 or more, 2000003.
+    EXPECT_EQ(std::atoll(file.c_str()), 2000002);
+    EXPECT_GT(file.size(), 1000u);
+    EXPECT_EQ(directory.read("two.txt"), file);
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+        EXPECT_EQ(entry.path().filename().string().find("CRIBTEMP"), std::string::npos) << entry.path();
+}
+
+// A parts file whose run is gone is named at the start; the file of a run
+// still going (this test's own process number) is not.
+TEST(ProgramTest, LeftoverPartsFilesAreNamedAtTheStart) {
+    ScratchDirectory directory(false);
+    const std::string mine = "CRIBTEMP." + std::to_string(getpid()) + ".TMP";
+    for (const std::string& name : {std::string("CRIBTEMP.TMP"), std::string("CRIBTEMP.4194305.TMP"), mine})
+        directory.write(name, "1000:P:1:2:1\n3 1000\n");
+    const ProgramProcess::Finished result = run(directory, {}, "5\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string told = " was left by a sieve that was stopped while it sieved a range in parts; it can be deleted.\n";
+    EXPECT_TRUE(contains(result.output, "The file CRIBTEMP.TMP" + told)) << result.output;
+    EXPECT_TRUE(contains(result.output, "The file CRIBTEMP.4194305.TMP" + told)) << result.output;
+    EXPECT_FALSE(contains(result.output, mine)) << result.output;
+}
+
+// A save that the file size limit stops is retried until a second break
+// (Ctrl-C, or SIGTERM) gives it up: status 1, the file as it was before.
+TEST(ProgramTest, ASecondBreakLeavesASaveThatCannotBeWritten) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        ScratchDirectory directory(false);
+        ProgramProcess::Finished made = run(
+            directory, {"-w", "-wp=a.txt", "-t=16", "-base=2", "-k=3", "-nmin=1", "-nmax=300000", "-osp=1000"}, "",
+            std::chrono::seconds(60));
+        ASSERT_EQ(made.status, 0) << made.output;
+        const std::string before = directory.read("a.txt");
+        ASSERT_GT(before.size(), 200000u);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit limit{100000, 100000};
+            if (chdir(directory.path().c_str()) != 0 || !freopen("shown.txt", "w", stdout) ||
+                !freopen("/dev/null", "r", stdin) || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+            std::signal(SIGXFSZ, SIG_IGN);
+            execl(CCRIBLER_PATH, CCRIBLER_PATH, "-c", "-ci=a.txt", "-cp=a.txt", "-osp=3000",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                FAIL() << "the save was never left";
+            }
+            if (contains(directory.read("shown.txt"), "Cannot write the file a.txt")) kill(child, signal);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string shown = directory.read("shown.txt");
+        EXPECT_TRUE(contains(shown, "Writing a.txt was given up - the file on disk is as it was before. Program "
+                                    "terminated.\n"))
+            << shown;
+        EXPECT_EQ(directory.read("a.txt"), before);
+        EXPECT_FALSE(directory.exists("a.txt.saving"));
     }
 }
 

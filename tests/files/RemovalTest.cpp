@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/Tables.h"
+#include "files/BreakSignal.h"
 #include "files/FilesFixture.h"
 #include "files/Removal.h"
 #include "support/FamilyOracle.h"
@@ -117,6 +118,32 @@ TEST_F(RemovalChecks, UnopenableLogIsRetriedWithANotice) {
         EXPECT_NE(log.find("p=4294967311 divides k=5\np=4294967357 divides k=7\n"), std::string::npos)
             << c.what << ": " << log;
     }
+}
+
+// A log that cannot be opened is left at the second break (the first one
+// stops the sieve): the program says so and ends with status 1.
+TEST_F(RemovalChecks, ASecondBreakGivesUpTheLog) {
+    std::filesystem::remove_all("Cribler.del");
+    std::filesystem::create_directory("Cribler.del");
+    params.varLetter = 'k';
+    const Child child = startChild([] {
+        installBreakHandlers();
+        runState = RunState::Sieving;
+        LogRemoval(4294967311, 5);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(child.pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(child.pid, SIGINT);
+    int exitCode = -1;
+    const std::string printed = finishChild(child, false, &exitCode);
+    std::filesystem::remove_all("Cribler.del");
+    EXPECT_EQ(exitCode, 1) << printed;
+    EXPECT_NE(printed.find("Stopping...\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Writing Cribler.del was given up - the file on disk is as it was before. Program "
+                           "terminated.\n"),
+              std::string::npos)
+        << printed;
 }
 
 TEST_F(RemovalChecks, VerdictOfWorkedCases) {

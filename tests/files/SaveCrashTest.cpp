@@ -1,7 +1,8 @@
 // A save that dies or cannot write must leave the sieve file whole: a child
 // process saving a large store is killed at random moments, a child whose
 // file size limit makes every write fail keeps the old file and says why, and
-// a child whose output directory does not exist yet waits for it and says so.
+// a child whose output directory does not exist yet waits for it and says so,
+// and a second break leaves a save that cannot be written.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "FilesFixture.h"
+#include "files/BreakSignal.h"
 #include "files/SieveFile.h"
 
 namespace {
@@ -120,6 +122,43 @@ TEST_F(SaveCrashTest, FullDiskKeepsTheOldFileAndTellsTheUser) {
     const auto first = printed.find(notice);
     ASSERT_NE(first, std::string::npos) << printed;
     EXPECT_EQ(printed.find(notice, first + 1), std::string::npos) << "repeated within a minute";
+}
+
+// A save that cannot be written can be left: the first break stops the
+// sieve as always, a second one (Ctrl-C or SIGTERM) gives the save up.  The
+// old file stays whole and nothing is left aside.
+TEST_F(SaveCrashTest, ASecondBreakGivesUpASaveThatCannotBeWritten) {
+    struct Case {
+        int first, second;
+    };
+    const Case cases[] = {{SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGINT, SIGTERM}};
+    buildStore(KillBits);
+    quietSave("full.txt", 1001);
+    const std::string old = contents("full.txt");
+    makeVersion(1, KillBits);
+    for (const Case& c : cases) {
+        const Child child = startChild([name = path("full.txt")] {
+            installBreakHandlers();
+            runState = RunState::Sieving;
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100000, 100000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            SieveFile::save(name, false, 2001);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(child.pid, c.first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(child.pid, c.second);
+        int exitCode = -1;
+        const std::string printed = finishChild(child, false, &exitCode);
+        EXPECT_EQ(exitCode, 1) << printed;
+        EXPECT_NE(printed.find("Writing " + path("full.txt") +
+                               " was given up - the file on disk is as it was before. Program terminated.\n"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(contents("full.txt"), old);
+        EXPECT_FALSE(exists("full.txt.saving"));
+    }
 }
 
 TEST_F(SaveCrashTest, UnwritableOutputIsRetriedUntilItCanBeWritten) {

@@ -1,9 +1,11 @@
 // The driver's own behaviour: the root limit and tiny mode of small numbers,
-// the sub-ranges through CRIBTEMP.TMP, the stop criteria and the progress
+// the sub-ranges through the parts file, the stop criteria and the progress
 // lines; and, in a child process running the program, the emptied store and
 // Ctrl-C.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -86,7 +88,9 @@ TEST(SieveRunTest, NewRangeAboveTheThresholdGoesThroughCribtemp) {
         RunPlace place;
         SieveFileContents file =
             runNewHere(family, 3000, [] { options.BitmapThreshold = 999; });
-        EXPECT_TRUE(place.exists("CRIBTEMP.TMP"));
+        // The parts file served once read back; none is left.
+        EXPECT_FALSE(place.exists("CRIBTEMP.TMP"));
+        EXPECT_FALSE(place.exists("CRIBTEMP." + std::to_string(getpid()) + ".TMP"));
         const std::string console = place.console();
         EXPECT_NE(console.find("Sieving from k = 1 to k = 1000..."), std::string::npos);
         EXPECT_NE(console.find("Sieving from k = 5001 to k = 5500..."), std::string::npos);
