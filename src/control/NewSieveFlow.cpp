@@ -70,6 +70,15 @@ Step askValues() {
     if (!type) return Step::Refused;
     params.typeIndex = *type;
     params.base = options.primorialMode ? 2 : Console::promptBase();
+    // A base out of range is said before n or k is asked for.
+    for (;;) {
+        const std::string refusal = ParameterRules::checkBaseInRange(params.mode, params.base);
+        if (refusal.empty()) break;
+        std::printf("%s", refusal.c_str());
+        if (options.Unattended) return Step::Refused;
+        options.baseText.clear();
+        params.base = Console::promptBase();
+    }
     // The two questions are asked in this order.
     const bool doubling = Console::askGeneralised();
     const bool evenK = Console::askEvenK();

@@ -117,11 +117,12 @@ void chooseBitmapSize() {
         const double bits =
             std::trunc(Console::readDouble("\nMax RAM to use for the bitmap, Mb (47.7) : ", 47.6837159) *
                        bitsPerMegabyte);
-        if (bits >= 0.0 && bits <= largest) {
+        // A bitmap of no bit at all would split every range into one part per value.
+        if (bits >= 1.0 && bits <= largest) {
             options.BitmapThreshold = static_cast<int64_t>(bits);
             return;
         }
-        std::printf("That is not a valid size!\nThe allowable range is 0 to 485.0 Mb\n");
+        std::printf("That is not a valid size!\nThe allowable range is above 0 up to 485.0 Mb\n");
     }
 }
 
@@ -139,11 +140,11 @@ void chooseThreads() {
 void chooseMinutes() {
     for (;;) {
         const int32_t minutes = Console::readInt("\nMinutes between saves (30) : ", 30);
-        if (minutes != 0) {
+        if (minutes >= static_cast<int32_t>(MinimumMinutesBetweenWrites)) {
             options.MinutesBetweenWrites = static_cast<uint32_t>(minutes);
             return;
         }
-        std::printf("That is not a valid number of minutes!\n");
+        std::printf("That is not a valid number of minutes!\nThe least is %u.\n", MinimumMinutesBetweenWrites);
     }
 }
 

@@ -35,9 +35,55 @@ constexpr int64_t ExactPrimeLimit = (int64_t{1} << 62) - 1;
 constexpr int64_t PartsPrimeLimit = 1000000000;
 constexpr double BitsPerMegabyte = 8388608, BitsPerKilobyte = 8192;
 
+// The fixed-k values whose number no prime divides are no candidates, though
+// no strike would remove them: the n where b^n - k is not above 1, and n = 0
+// where the number (k +- 1, or 1 + k) is even or not above 1.
+bool isNoNumber(int64_t n) {
+    const SieveMode mode = params.mode;
+    const bool plus = (mode & Mode::PlusE) != 0;
+    const int64_t k = params.fixedValue;
+    if (mode & Mode::PowerPlusK) {
+        if (!plus) {
+            // b^n <= k + 1, worked out without overflow.
+            int64_t power = 1;
+            for (int64_t e = 0; e < n; ++e) {
+                if (power > (k + 1) / static_cast<int64_t>(params.base)) return false;
+                power *= params.base;
+            }
+            return power <= k + 1;
+        }
+        return n == 0 && (k & 1) != 0;
+    }
+    if (n != 0) return false;
+    bool partOdd = (k & 1) != 0;
+    int64_t part = k;
+    if (params.kIsProduct) {
+        partOdd = true;
+        part = 1;
+        for (uint64_t factor : params.kFactors) {
+            partOdd = partOdd && (factor & 1) != 0;
+            part = factor > 2 || part > 2 ? 3 : part * static_cast<int64_t>(factor);
+        }
+    } else if (mode & Mode::Primorial) {
+        partOdd = k < 2;
+        part = k < 2 ? 1 : 3;
+    }
+    return partOdd || (!plus && part <= 2);
+}
+
+void keepOutNoNumbers(int64_t from, uint32_t bits) {
+    if (!SieveCatalogue::isFixedK(params.mode)) return;
+    for (uint32_t i = 0; i < bits && isNoNumber(from + i); ++i) {
+        if (!CandidateStore::testBit(i)) continue;
+        CandidateStore::clearBit(i);
+        --store.survivors;
+    }
+}
+
 // Every value of [from, from + bits) that is a candidate gets its bit; the
 // count of them becomes the survivor count.  Under the parity rule only the
-// values whose parity differs from the base's are candidates.
+// values whose parity differs from the base's are candidates; values whose
+// number is no number to sieve are kept out.
 void markCandidates(int64_t from, uint32_t bits) {
     uint32_t* words = store.bitmap;
     const std::size_t used = (static_cast<std::size_t>(bits) + 31) / 32;
@@ -52,6 +98,7 @@ void markCandidates(int64_t from, uint32_t bits) {
     if (bits % 32 != 0) words[used - 1] &= (uint32_t{1} << (bits % 32)) - 1;
     store.survivors = runValues.parityRestricted ? (bits - firstBit + 1) / 2 : bits;
     if (firstBit >= bits) store.survivors = 0;
+    keepOutNoNumbers(from, bits);
 }
 
 int64_t firstSievedTo() {

@@ -38,16 +38,18 @@ const char* const Explanation =
 // Takes a number text (shown before the words that follow it when it was
 // given, read when not); false after a message when it is not decimal digits.
 bool readNumber(std::string& text, const char* following, int64_t& value) {
-    if (text.empty()) {
-        text = Console::readLine();
-        std::printf("%s", following);
-    } else {
-        std::printf("%s %s", text.c_str(), following);
-    }
+    const bool typed = text.empty();
+    if (typed) text = Console::readLine();
+    // Refused before the next question starts, so the message follows the number.
     if (!TextChecks::isDigits(text)) {
+        if (!typed) std::printf("%s\n", text.c_str());
         std::printf("%s : Invalid number\n", text.c_str());
         return false;
     }
+    if (typed)
+        std::printf("%s", following);
+    else
+        std::printf("%s %s", text.c_str(), following);
     value = TextChecks::leadingNumber<int64_t>(text);
     return true;
 }

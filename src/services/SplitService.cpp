@@ -46,8 +46,16 @@ bool askSpeeds(std::vector<int32_t>& speeds) {
         std::printf("\rSpeed of machine %zu in Mhz (Min. = %d) : ", machine + 1, MinSpeed);
         const std::string answer = Console::readLine();
         if (answer.empty()) {
-            if (machine == 0) return false;
+            if (machine == 0) {
+                std::printf("\nNo speed was given - the split is cancelled.\n");
+                return false;
+            }
             --machine;
+            continue;
+        }
+        // A speed beyond 32 bits is said, not held at the largest value.
+        if (TextChecks::leadingNumber<int64_t>(answer) > INT32_MAX) {
+            std::printf("\n%s : too large - the largest speed is %d Mhz\n", answer.c_str(), INT32_MAX);
             continue;
         }
         const int32_t speed = TextChecks::leadingNumber<int32_t>(answer);

@@ -268,6 +268,11 @@ TEST_F(MainLoopTest, InteractiveRefusalsAskAgain) {
          "119248 decimal digits!\n",
          997},
         {"", "0\n\nw\ny\n0\n1\n1000\n1\n100\n\n5\n", "n = Invalid number ; n = ", 997},
+        // A base of 1 is refused before n is asked for.
+        {"", "0\n\nw\n\n0\n1\n2\n\n500\n1\n100\n\n5\n",
+         "Base = The base must lie between 2 and 2147483647 - choose a different base.\nBase = Include even k's ? "
+         "(n) : n = ",
+         500},
     };
     for (const Case& c : cases) {
         MainLoop::resetDefaults();

@@ -126,8 +126,8 @@ TEST_F(OptionsMenuTest, TheTesterMustBeAnExecutableFileHere) {
     EXPECT_EQ(options.testerParameters, "-n -x 3");
 }
 
-TEST_F(OptionsMenuTest, BitmapSizeBetweenZeroAnd485Megabytes) {
-    const std::string refusal = "That is not a valid size!\nThe allowable range is 0 to 485.0 Mb\n";
+TEST_F(OptionsMenuTest, BitmapSizeAboveZeroUpTo485Megabytes) {
+    const std::string refusal = "That is not a valid size!\nThe allowable range is above 0 up to 485.0 Mb\n";
     std::string shown = change("3\n485.1\n-1\n485\n");
     EXPECT_EQ(options.BitmapThreshold, 4068474880);
     std::size_t first = shown.find(refusal);
@@ -135,15 +135,24 @@ TEST_F(OptionsMenuTest, BitmapSizeBetweenZeroAnd485Megabytes) {
     EXPECT_NE(shown.find(refusal, first + 1), std::string::npos);
     change("3\n\n");
     EXPECT_EQ(options.BitmapThreshold, 400000000);
-    change("3\n0\n");
-    EXPECT_EQ(options.BitmapThreshold, 0);
+    // A bitmap of no bit would split every range into one part per value: asked again.
+    shown = change("3\n0\n0.0000001\n1\n");
+    EXPECT_EQ(options.BitmapThreshold, 8388608);
+    first = shown.find(refusal);
+    ASSERT_NE(first, std::string::npos) << shown;
+    EXPECT_NE(shown.find(refusal, first + 1), std::string::npos) << shown;
     change("3\n100\n");
     EXPECT_EQ(options.BitmapThreshold, 838860800);
 }
 
-TEST_F(OptionsMenuTest, MinutesBetweenSavesRefuseZero) {
-    const std::string shown = change("4\n0\n45\n");
-    EXPECT_TRUE(contains(shown, "That is not a valid number of minutes!\n"));
+TEST_F(OptionsMenuTest, MinutesBetweenSavesAtLeastTen) {
+    const std::string refusal = "That is not a valid number of minutes!\nThe least is 10.\n";
+    const std::string shown = change("4\n0\n5\n9\n10\n");
+    std::size_t refusals = 0;
+    for (std::size_t at = shown.find(refusal); at != std::string::npos; at = shown.find(refusal, at + 1)) ++refusals;
+    EXPECT_EQ(refusals, 3u) << shown;
+    EXPECT_EQ(options.MinutesBetweenWrites, 10u);
+    change("4\n45\n");
     EXPECT_EQ(options.MinutesBetweenWrites, 45u);
     change("4\n\n");
     EXPECT_EQ(options.MinutesBetweenWrites, 30u);

@@ -296,6 +296,34 @@ TEST(ProgramTest, RememberedFileIsContinuedAtTheNextStart) {
     }
 }
 
+// Values whose number is not an odd number above 1 are no candidates: n = 0
+// where k +- 1 or 1 + k is even, and the n where b^n - k is not above 1.  An
+// n = 0 whose number is odd stays (4.3^0+1 = 5).
+TEST(ProgramTest, NumbersNotAboveOneAreNoCandidates) {
+    struct Case {
+        std::vector<std::string> family;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {{"-t=16", "-base=2", "-k=3"}, "3 1\n"},   // 4 even; 7
+        {{"-t=17", "-base=2", "-k=3"}, "3 1\n"},   // 2 even; 5
+        {{"-t=19", "-base=2", "-k=3"}, "3 1\n"},   // 4 even; 5
+        {{"-t=20", "-base=2", "-k=3"}, "3 3\n"},   // -2, -1, 1; 5
+        {{"-t=16", "-base=3", "-k=4"}, "4 0\n"},   // 5
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory directory(false);
+        std::vector<std::string> arguments = {"-w", "-wp=out.txt", "-nmin=0", "-nmax=20", "-osp=1000"};
+        arguments.insert(arguments.end(), c.family.begin(), c.family.end());
+        ProgramProcess::Finished result = run(directory, arguments, "", std::chrono::seconds(60));
+        EXPECT_EQ(result.status, 0) << result.output;
+        const std::string file = directory.read("out.txt");
+        const std::size_t lineStart = file.find('\n') + 1;
+        EXPECT_EQ(file.substr(lineStart, file.find('\n', lineStart) + 1 - lineStart), c.firstLine)
+            << c.family[0] << " " << c.family[2] << "\n" << file;
+    }
+}
+
 // With two save files, an existing output file's contents from before the
 // run are kept as NAME~ through every save of the run, whether the run
 // continues another file into it or the file itself.

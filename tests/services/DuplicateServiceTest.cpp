@@ -104,7 +104,8 @@ TEST_F(DuplicateServiceTest, CountAndRangeLimits) {
     } cases[] = {
         {"t.txt\n1\n", "This number must be at least 2 and at most 25\n", false},
         {"t.txt\n26\n", "This number must be at least 2 and at most 25\n", false},
-        {"t.txt\n2x\n", "2x : Invalid number\n", false},
+        // Refused at once, before the range is asked for.
+        {"t.txt\nabc\n", "Split into abc : Invalid number\n", false},
         {"t.txt\n2\n1\n", "The range must be at least 2 p's\n", false},
         {"t.txt\n2\n-5\n", "-5 : Invalid number\n", false},
         {"t.txt\n2\n9223372036854775807\n", "The range is too large", false},

@@ -135,9 +135,20 @@ TEST_F(SplitServiceTest, SlowSpeedsAreAskedAgainAndAnEmptyAnswerGoesBackOneMachi
     EXPECT_TRUE(directory().exists("t.txt_300_2"));
 }
 
+// A speed beyond 32 bits is refused with its limit and asked again, never
+// held at the largest value.
+TEST_F(SplitServiceTest, ASpeedTooLargeIsAskedAgain) {
+    makeFile("t.txt", 10, false);
+    const std::string shown = split("t.txt\n1\n100000000000000000000\n2147483647\n\n");
+    EXPECT_TRUE(contains(shown, "100000000000000000000 : too large - the largest speed is 2147483647 Mhz\n"))
+        << shown;
+    EXPECT_TRUE(succeeded);
+    EXPECT_TRUE(directory().exists("t.txt_2147483647_1"));
+}
+
 TEST_F(SplitServiceTest, CancelledOrDeclinedWritesNothing) {
     makeFile("t.txt", 10, false);
-    split("t.txt\n2\n\n");
+    EXPECT_TRUE(contains(split("t.txt\n2\n\n"), "No speed was given - the split is cancelled.\n"));
     EXPECT_FALSE(succeeded);
     split("t.txt\n2\n100\n100\nn\n");
     EXPECT_FALSE(succeeded);
