@@ -210,7 +210,22 @@ void parseFileNames(std::string_view argument, ProgramOptions& settings) {
 }
 }  // namespace
 
+namespace {
+// -n and -k set one value, and so do -kmin and -nmin, -kmax and -nmax: a
+// value given under the other name replaces the first one, which is said.
+struct SharedValue {
+    char name = 0;  // the letter that set it last
+    void take(char by, std::string_view argument, const std::string& before) {
+        if (name != 0 && name != by && !before.empty())
+            std::printf("%.*s : replaces %s\n", static_cast<int>(std::min(argument.size(), MaxTextLength)),
+                        argument.data(), before.c_str());
+        name = by;
+    }
+};
+}  // namespace
+
 Outcome parse(int argc, const char* const* argv, ProgramOptions& settings) {
+    SharedValue fixed, low, high;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument.empty() || argument[0] != '-') break;
@@ -249,19 +264,22 @@ Outcome parse(int argc, const char* const* argv, ProgramOptions& settings) {
                 if (argument.substr(2, 4) == "ase=") takeDigits(argument, 5, settings.baseText);
                 break;
             case 'n':
-                if (argument.size() > 2 && argument[2] == '=') takeDigits(argument, 2, settings.fixedText);
-                else if (argument.substr(2, 4) == "min=") takeDigits(argument, 5, settings.minText);
-                else if (argument.substr(2, 4) == "max=") takeDigits(argument, 5, settings.maxText);
-                break;
             case 'k': {
+                const char name = letterAt(argument, 1);
+                const std::string before[] = {settings.fixedText, settings.minText, settings.maxText};
                 std::string_view value;
                 if (valueAfter(argument, 2, value)) {
-                    if (checkedValue(argument, 2, TextChecks::isProductExpression, value))
+                    if (checkedValue(argument, 2,
+                                     name == 'k' ? TextChecks::isProductExpression : TextChecks::isDigits, value)) {
                         settings.fixedText = cut(value);
+                        fixed.take(name, argument, before[0]);
+                    }
                 } else if (argument.substr(2, 4) == "min=") {
                     takeDigits(argument, 5, settings.minText);
+                    if (settings.minText != before[1]) low.take(name, argument, before[1]);
                 } else if (argument.substr(2, 4) == "max=") {
                     takeDigits(argument, 5, settings.maxText);
+                    if (settings.maxText != before[2]) high.take(name, argument, before[2]);
                 }
                 break;
             }

@@ -22,12 +22,12 @@ using MainLoop::Step;
 void promptFileName(const char* firstPrompt, const char* prompt, std::string& name) {
     std::printf("%s", firstPrompt);
     if (name.empty())
-        name = Console::readLine();
+        name = Console::readName();
     else
         std::printf("%s\n", name.c_str());
     while (name.empty()) {
         std::printf("%s", prompt);
-        name = Console::readLine();
+        name = Console::readName();
     }
 }
 

@@ -35,7 +35,7 @@ Step askSaveOrCancel(const std::string& name) {
     std::printf("The output file %s already exists.\nShall I save its contents to %s~ ?\n",
                 name.c_str(), name.c_str());
     const int choice = Console::choose(choices, 3, 0);
-    std::printf("Don't show me this again, aways save it ? ");
+    std::printf("Don't show me this again, always save it ? ");
     options.DSM_AlwaysSave = Console::askYesNo('y');
     if (choice == 2) return Step::EndSieve;
     if (choice == 0) backUp(name);

@@ -63,7 +63,7 @@ Step confirmPlan() {
                 "files will be called %s, %s, etc",
                 var, var, first.c_str(), second.c_str());
     if (options.Unattended) {
-        std::printf("...");
+        std::printf("...\n");
         return Step::Go;
     }
     std::printf(" - is this okay?");

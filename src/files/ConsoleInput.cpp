@@ -37,6 +37,21 @@ bool askYesNo(char defaultAnswer) {
     return first == 'Y' || first == 'y';
 }
 
+std::string readName() {
+    const std::string line = readLine();
+    const char* const blanks = " \t\r\v\f";
+    const std::size_t first = line.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return line.substr(first, line.find_last_not_of(blanks) - first + 1);
+}
+
+void readNameUnlessGiven(std::string& name) {
+    if (name.empty())
+        name = readName();
+    else
+        std::printf("%s\n", name.c_str());
+}
+
 void readUnlessGiven(std::string& text) {
     if (text.empty())
         text = readLine();

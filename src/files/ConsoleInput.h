@@ -27,11 +27,16 @@ inline void (*exitSeam)(int status) = &exitNow;
 // prompt would otherwise read empty answers for ever.
 std::string readLine();
 
+// A typed file or directory name: a line without the blanks around it.
+std::string readName();
+
 bool askYesNo(char defaultAnswer);
 
 // A text supplied earlier (on the command line, say) is printed with a
 // newline in place of the answer; an empty one is read.
 void readUnlessGiven(std::string& text);
+// The same for a name, read with readName.
+void readNameUnlessGiven(std::string& name);
 
 int32_t readInt(const char* prompt, int32_t defaultValue);
 int64_t readInt64(const char* prompt, int32_t defaultValue);

@@ -167,7 +167,7 @@ void startNotAvailable() {
 // said once per run.
 int64_t targetPrimeLimit() {
     if (options.stopValue <= ExactPrimeLimit) return options.stopValue;
-    ShowStatusF("#mThe prime limit is lowered to %" PRId64 ", the largest prime this program sieves with exactly.",
+    ShowStatusF("#mThe prime limit is lowered to %" PRId64 ", the largest limit this program sieves to exactly.",
                 ExactPrimeLimit);
     return ExactPrimeLimit;
 }

@@ -210,7 +210,7 @@ bool intersect(std::vector<std::unique_ptr<Input>>& inputs, Merge& merge, Output
 bool run() {
     std::printf("%s\n\nDirectory containing files to merge : ", Explanation);
     std::string& text = options.mergeDirectoryText;
-    Console::readUnlessGiven(text);
+    Console::readNameUnlessGiven(text);
     if (text.empty()) return false;
     const std::string directory = text.back() == '/' ? text : text + "/";
     const std::string outputPath = directory + OutputName;

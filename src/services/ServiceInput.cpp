@@ -10,7 +10,7 @@ namespace ServiceInput {
 File openAsked(const char* explanation) {
     std::printf("%s\n\nCribler file to split : ", explanation);
     std::string& name = options.serviceFileText;
-    Console::readUnlessGiven(name);
+    Console::readNameUnlessGiven(name);
     File input(std::fopen(name.c_str(), "rb"), &std::fclose);
     if (!input) {
         std::printf("Cannot open file %s\n", name.c_str());

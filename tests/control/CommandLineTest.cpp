@@ -221,6 +221,33 @@ TEST(CommandLineParse, HelpOptionsPrintAndEnd) {
 }
 // A value that fails its check is dropped and said, so that a mistyped value
 // is never mistaken for the default silently; a value that passes says nothing.
+// -n and -k, -kmin and -nmin, -kmax and -nmax each set one value: the later
+// one wins, and a value replaced under the other name is said, once.
+TEST(CommandLineParse, AValueGivenUnderTwoNamesIsSaid) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* said;
+        const char* fixed;
+        const char* low;
+        const char* high;
+    };
+    const Case cases[] = {
+        {{"-k=3", "-nmin=1", "-nmax=50", "-n=100"}, "-n=100 : replaces 3\n", "100", "1", "50"},
+        {{"-kmin=1", "-nmin=5", "-kmax=9", "-nmax=20"}, "-nmin=5 : replaces 1\n-nmax=20 : replaces 9\n", "", "5",
+         "20"},
+        {{"-n=7", "-n=8", "-kmin=2", "-kmin=3"}, "", "8", "3", ""},  // one name given twice
+        {{"-n=7", "-k=x"}, "-k=x : Invalid value - ignored\n", "7", "", ""},
+        {{"-k=3*5", "-n=9", "-k=11"}, "-n=9 : replaces 3*5\n-k=11 : replaces 9\n", "11", "", ""},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse(c.arguments);
+        EXPECT_EQ(parsed.output, c.said) << c.arguments[0];
+        EXPECT_EQ(parsed.settings.fixedText, c.fixed) << c.arguments[0];
+        EXPECT_EQ(parsed.settings.minText, c.low) << c.arguments[0];
+        EXPECT_EQ(parsed.settings.maxText, c.high) << c.arguments[0];
+    }
+}
+
 TEST(CommandLineParse, DroppedValuesAreSaid) {
     struct Case {
         const char* argument;

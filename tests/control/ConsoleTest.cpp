@@ -5,6 +5,7 @@
 
 #include "ConsoleSession.h"
 #include "catalogue/SieveCatalogue.h"
+#include "control/NewSieveFlow.h"
 #include "files/NumberedName.h"
 
 namespace {
@@ -136,6 +137,19 @@ TEST_F(ConsoleTest, BasePromptShowsASuppliedTextAndAsksAgainForBadOnes) {
     shown = output([&] { base = Console::promptBase(); });
     EXPECT_EQ(base, 6u);
     EXPECT_EQ(shown, "Base = Invalid number ; Base = Invalid number ; Base = ");
+}
+
+// A typed name loses the blanks around it (" 4 " would name the file " 4 "),
+// whether the new-file prompt or a service reads it.
+TEST_F(ConsoleTest, TypedNamesLoseTheBlanksAroundThem) {
+    answers(" 4 \n\t a b \r\n   \n");
+    EXPECT_EQ(Console::readName(), "4");
+    EXPECT_EQ(Console::readName(), "a b");
+    EXPECT_EQ(Console::readName(), "");
+    options.outputFile.clear();
+    answers("  out.txt \n");
+    output([] { NewSieveFlow::promptFileName("Output file name = ", "Output file name = ", options.outputFile); });
+    EXPECT_EQ(options.outputFile, "out.txt");
 }
 
 TEST_F(ConsoleTest, RangeHighBelowLowAsksForBothAgain) {

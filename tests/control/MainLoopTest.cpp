@@ -158,7 +158,7 @@ TEST_F(MainLoopTest, AutoIncrementNumbersTheFilesAndStopsAtTheLimit) {
         EXPECT_EQ(runs[i].rangeMin, 1);
         EXPECT_EQ(runs[i].rangeMax, 100);
     }
-    EXPECT_TRUE(contains(shown, "The output files will be called 1000_out.txt, 1002_out.txt, etc..."));
+    EXPECT_TRUE(contains(shown, "The output files will be called 1000_out.txt, 1002_out.txt, etc...\n"));
     EXPECT_TRUE(contains(shown, "Sieve for 1 hours"));
     EXPECT_TRUE(contains(shown, "Next value for n = 1004\nkmin = 1\nkmax = 100\n"));
     EXPECT_TRUE(contains(shown, "The sieve limit has been reached\n"));

@@ -212,11 +212,11 @@ TEST(ProgramTest, HugeLimitsDoNotEndTheRunEarly) {
         {"-osf=2562047788015216", ""},
         {"-osf=9223372036854775807", ""},
         {"-osp=99999999999999999999",
-         "The prime limit is lowered to 4611686018427387903, the largest prime this program sieves "
-         "with exactly.\n"},
+         "The prime limit is lowered to 4611686018427387903, the largest limit this program sieves "
+         "to exactly.\n"},
         {"-osp=4611686018427387904",
-         "The prime limit is lowered to 4611686018427387903, the largest prime this program sieves "
-         "with exactly.\n"},
+         "The prime limit is lowered to 4611686018427387903, the largest limit this program sieves "
+         "to exactly.\n"},
     };
     // The fixed-k driver checks the same limits: 3.2^n+1 for n from 20 to 40 is
     // cut at its root, 1816197.
