@@ -1,6 +1,7 @@
 // Seeded mutation fuzzing of everything that reads outside input: the sieve
 // file reader (both header forms, fixed-n and fixed-k files, all three
-// stores), Cribler.ini, the command line and the console readers.  Valid
+// stores), the services on the same files (with a byte-order mark too),
+// Cribler.ini, the command line and the console readers.  Valid
 // inputs are mutated a few edits at a time (bits, bytes, numbers at the edges
 // of their fields, the format's own punctuation, lines cut, doubled and
 // swapped); each input must end without a crash, a hang or a sanitizer
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +28,10 @@
 #include "core/RunValues.h"
 #include "files/CandidateStore.h"
 #include "files/SieveFile.h"
+#include "services/DuplicateService.h"
+#include "services/HeaderLine.h"
+#include "services/MergeService.h"
+#include "services/SplitService.h"
 
 namespace {
 using console_session::ConsoleSession;
@@ -257,6 +263,55 @@ TEST_F(FuzzTest, SieveFileReader) {
         SieveFile::save("again.txt", false, params.sievedTo + 1);
         endInput();
         ASSERT_EQ(readFile("again.txt"), saved) << text;
+    }
+}
+
+// The services take the same files: mutated sieve files, with and without a
+// byte-order mark, go through Duplicate, Merge (beside an unmutated copy) and
+// Split.  Each ends without a crash or a hang, a refusal says why, and a merge
+// that succeeds writes a file that begins with the header it merged under.
+TEST_F(FuzzTest, Services) {
+    Mutator mutator(seed_);
+    std::filesystem::create_directory("m");
+    for (uint64_t i = 0, n = share(1); i < n; ++i) {
+        const std::size_t pick = mutator.below(std::size(SieveFileSeeds));
+        std::string text = mutator.mutate(SieveFileSeeds[pick]);
+        if (mutator.below(3) == 0) text = "\xEF\xBB\xBF" + text;
+        const int service = static_cast<int>(i % 3);
+        startInput();
+        bool succeeded = false;
+        try {
+            if (service == 0) {
+                writeFile("in.txt", text);
+                options.serviceFileText = "in.txt";
+                options.countText = "2";
+                options.rangeText = "10";
+                succeeded = DuplicateService::run();
+            } else if (service == 1) {
+                std::filesystem::remove("m/Merged.crb");
+                writeFile("m/a.txt", SieveFileSeeds[pick]);
+                writeFile("m/b.txt", text);
+                options.mergeDirectoryText = "m";
+                succeeded = MergeService::run();
+            } else {
+                writeFile("in.txt", text);
+                options.serviceFileText = "in.txt";
+                options.countText = "1";
+                answers("100\ny\n");
+                succeeded = SplitService::run();
+            }
+        } catch (const ProcessEnded&) {
+        }
+        endInput();
+        if (!succeeded) {
+            ASSERT_FALSE(shown().empty()) << "refused without a message:\n" << text;
+            continue;
+        }
+        if (service == 1) {
+            const std::string merged = readFile("m/Merged.crb");
+            HeaderLine::Fields header;
+            ASSERT_TRUE(HeaderLine::scan(merged.substr(0, merged.find('\n')).c_str(), header)) << text;
+        }
     }
 }
 
