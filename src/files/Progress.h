@@ -18,8 +18,8 @@ void ShowStatus(const char* text);
 // Formats into one 1024-byte buffer (longer texts are cut) and shows it.
 void ShowStatusF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// "#sSieved up to ..." for the prime p that sieving has reached: the plain
-// number below one million, else with its value in millions, billions or
+// "#sSieved up to ..." for the value up to which every prime is applied (the
+// prime reached less one, as in the file's header): the plain number below one million, else with its value in millions, billions or
 // trillions, truncated to one decimal.
 void ShowSievedUpTo(int64_t p);
 // The same line with `after` behind it.

@@ -445,8 +445,6 @@ bool read(const std::string& name) {
     file.rewind();
     if (!fillStore(file, count)) return false;
     if (shiftsExponent(params.mode, params.base)) params.fixedValue -= 1;
-    ShowStatusF("#l%" PRId64, params.rangeMin);
-    ShowStatusF("#k%" PRId64, params.rangeMax);
     return true;
 }
 

@@ -66,7 +66,7 @@ public:
         if ((static_cast<uint32_t>(p) & mask_) == bucket_ && running() && p < limit_) [[likely]]
             return true;
         reportPending = true;
-        ShowSievedUpTo(p);
+        ShowSievedUpTo(p - 1);
         const std::time_t now = currentTime();
         if (now == lastCheck_ && mask_ < (1u << 28)) mask_ <<= 1;
         if (now > lastCheck_ + 2 && mask_ > 1) mask_ >>= 1;

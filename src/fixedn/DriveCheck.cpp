@@ -43,7 +43,8 @@ bool DriveCheck::look(int64_t p) {
     if (options.KQTEST) tick();
     bucket_ = static_cast<uint32_t>(p) & mask_;
     const std::time_t now = currentTime();
-    ShowSievedUpTo(p, Progress::towardTarget(p, now, firstSievedTo_, t0_));
+    // Every prime below p is applied: the file's header says p - 1 too.
+    ShowSievedUpTo(p - 1, Progress::towardTarget(p, now, firstSievedTo_, t0_));
     const std::time_t elapsed = now - runValues.quantumStart;
     if (elapsed > 5) {
         const uint64_t q = uint64_t{runValues.workQuantum} * 2 / static_cast<uint64_t>(elapsed);

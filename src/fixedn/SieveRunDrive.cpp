@@ -109,7 +109,7 @@ void drive(const std::string& saveName, bool periodicSaves) {
     DriveCheck check(saveName, periodicSaves, limit, t0);
     int64_t p = alreadyPast ? unchangedEnd() : 0;
     if (alreadyPast) {
-        ShowSievedUpTo(p);
+        ShowSievedUpTo(p - 1);
         if (runValues.pLimitIsRoot && p > params.pLimit)
             ShowStatus("#rSieve terminated : All remaining values yield prime numbers !!");
     }

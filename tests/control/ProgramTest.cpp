@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -247,6 +248,34 @@ TEST(ProgramTest, HugeLimitsDoNotEndTheRunEarly) {
         } else {
             EXPECT_FALSE(contains(result.output, "The prime limit is lowered")) << c.option;
         }
+    }
+}
+
+// The console's last "Sieved up to" is the header's value (every prime up
+// to it applied), for both engines; continuing a file prints no bare numbers.
+TEST(ProgramTest, TheConsoleSaysWhatTheHeaderSays) {
+    const std::vector<std::vector<std::string>> families = {
+        {"-t=0", "-base=2", "-n=1000", "-kmin=1", "-kmax=1000"},
+        {"-t=16", "-base=2", "-k=3", "-nmin=1", "-nmax=20000"},
+    };
+    for (const std::vector<std::string>& family : families) {
+        ScratchDirectory directory(false);
+        std::vector<std::string> arguments = {"-w", "-wp=out.txt", "-osp=1000000"};
+        arguments.insert(arguments.end(), family.begin(), family.end());
+        ProgramProcess::Finished made = run(directory, arguments, "", std::chrono::seconds(60));
+        ASSERT_EQ(made.status, 0) << made.output;
+        const std::size_t last = made.output.rfind("Sieved up to ");
+        ASSERT_NE(last, std::string::npos) << made.output;
+        // The first prime of 1000000 or more is 1000003.
+        EXPECT_EQ(std::atoll(made.output.c_str() + last + 13), 1000002) << family[0];
+        EXPECT_EQ(std::atoll(directory.read("out.txt").c_str()), 1000002) << family[0];
+        ProgramProcess::Finished again =
+            run(directory, {"-c", "-ci=out.txt", "-cp=out.txt", "-osp=2000000"}, "", std::chrono::seconds(60));
+        EXPECT_EQ(again.status, 0) << again.output;
+        std::istringstream lines(again.output);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_FALSE(!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                << family[0] << ": a bare number " << line;
     }
 }
 

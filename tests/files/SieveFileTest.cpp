@@ -186,7 +186,7 @@ struct ReadCase {
     const char* name;
     const char* text;
     bool ok;
-    const char* message;  // a line the reader must print
+    const char* message;  // a line the reader must print; for a file read, its last value
     int64_t sievedTo = -1;  // when not -1, the sieved-to value read
 };
 
@@ -212,7 +212,7 @@ const ReadCase readCases[] = {
      "The line '9223372036854775807 100' holds a number out of range!"},
     {"ExponentTooLarge", "1000:P:1:2:1\n5 4294967296\n", false,
      "The line '5 4294967296' holds a number out of range!"},
-    {"GarbageBetweenLines", "1000:P:1:2:1\n3 100\nfoo bar\n\n5 100\n", true, "3"},
+    {"GarbageBetweenLines", "1000:P:1:2:1\n3 100\nfoo bar\n\n5 100\n", true, "5"},
     // One n (or k) per file: a second one is refused, naming its line.
     {"SecondN", "1000:P:1:2:1\n3 1000\n5 1001\n", false,
      "The line '5 1001' does not have the n of the lines before it (1000)!"},
@@ -275,8 +275,13 @@ TEST_P(ReadCaseTest, EndsWithTheRightMessage) {
     const ReadCase& c = GetParam();
     write("in.txt", c.text);
     EXPECT_EQ(read("in.txt"), c.ok);
-    EXPECT_NE(("\n" + printed).find(std::string("\n") + c.message + "\n"), std::string::npos)
-        << printed;
+    // An accepted file is known by the last value it holds; a refused one by its message.
+    if (c.ok) {
+        EXPECT_EQ(std::to_string(params.rangeMax), c.message) << printed;
+    } else {
+        EXPECT_NE(("\n" + printed).find(std::string("\n") + c.message + "\n"), std::string::npos)
+            << printed;
+    }
     if (c.sievedTo != -1) {
         EXPECT_EQ(params.sievedTo, c.sievedTo);
     }
