@@ -36,8 +36,8 @@ constexpr int64_t PartsPrimeLimit = 1000000000;
 constexpr double BitsPerMegabyte = 8388608, BitsPerKilobyte = 8192;
 
 // The fixed-k values whose number no prime divides are no candidates, though
-// no strike would remove them: the n where b^n - k is not above 1, and n = 0
-// where the number (k +- 1, or 1 + k) is even or not above 1.
+// no strike would remove them: the n where the number is not above 1, and
+// n = 0 where it (k +- 1, or 1 + k) is even.
 bool isNoNumber(int64_t n) {
     const SieveMode mode = params.mode;
     const bool plus = (mode & Mode::PlusE) != 0;
@@ -54,9 +54,8 @@ bool isNoNumber(int64_t n) {
         }
         return n == 0 && (k & 1) != 0;
     }
-    if (n != 0) return false;
     bool partOdd = (k & 1) != 0;
-    int64_t part = k;
+    int64_t part = k > 2 ? 3 : k;  // exact up to 2, which is all that is asked of it
     if (params.kIsProduct) {
         partOdd = true;
         part = 1;
@@ -68,7 +67,9 @@ bool isNoNumber(int64_t n) {
         partOdd = k < 2;
         part = k < 2 ? 1 : 3;
     }
-    return partOdd || (!plus && part <= 2);
+    if (n == 0) return partOdd || (!plus && part <= 2);
+    // From n = 1 on the number is odd; k.b^n - 1 <= 1 only for 1.2^1 - 1.
+    return !plus && part == 1 && params.base == 2 && n == 1;
 }
 
 void keepOutNoNumbers(int64_t from, uint32_t bits) {

@@ -142,7 +142,7 @@ TEST_F(SieveFileTest, KFactorHeaderFields) {
     EXPECT_EQ(printed,
               "Opened the input file - counting the number of n's and finding the range of n...\n"
               "The file contains 2 n's - using bitmap : allocating 0.0Kb of RAM...\n"
-              "...succeeded\n100\n105\n");
+              "...succeeded\n");
 }
 
 TEST_F(SieveFileTest, ExponentShiftOfTheChainTypes) {

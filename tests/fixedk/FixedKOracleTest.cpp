@@ -98,10 +98,12 @@ TEST(FixedKOracleTest, TinyRangesKeepTheNumbersThatArePrime) {
             << describe(f) << " sieved to " << file.sievedTo;
         if (f.nmax > 100) continue;
         // The root limit leaves the prime numbers and those without an odd
-        // prime factor (2 is never applied).
+        // prime factor (2 is never applied), among the numbers above 1 (and
+        // odd at n = 0).
         std::vector<int64_t> primes;
         for (int64_t n = f.nmin; n <= f.nmax; ++n) {
-            mpz_class x = abs(FamilyOracle::number(f, n)), odd = x;
+            mpz_class x = FamilyOracle::number(f, n), odd = x;
+            if (x <= 1 || (n == 0 && mpz_even_p(x.get_mpz_t()))) continue;
             while (odd != 0 && mpz_even_p(odd.get_mpz_t())) odd /= 2;
             if (odd == 1 || mpz_probab_prime_p(x.get_mpz_t(), 30) != 0) primes.push_back(n);
         }

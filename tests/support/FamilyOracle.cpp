@@ -262,8 +262,16 @@ mpz_class number(const FixedKFamily& family, int64_t n) {
 
 std::vector<int64_t> candidates(const FixedKFamily& family) {
     std::vector<int64_t> list;
-    for (int64_t n = family.nmin; n <= family.nmax; ++n)
-        if (!(family.mode & Mode::OddNOnly) || (n & 1)) list.push_back(n);
+    for (int64_t n = family.nmin; n <= family.nmax; ++n) {
+        if ((family.mode & Mode::OddNOnly) && !(n & 1)) continue;
+        // No odd prime divides a number not above 1, nor the even one of n = 0
+        // (k +- 1 or 1 + k): they are no candidates.  From 2^64 on every number is above 1.
+        if (n < 64) {
+            const mpz_class value = number(family, n);
+            if (value <= 1 || (n == 0 && mpz_even_p(value.get_mpz_t()))) continue;
+        }
+        list.push_back(n);
+    }
     return list;
 }
 
