@@ -1,6 +1,8 @@
 // PrimeSource::next and bulk takes from 10^12 over 10^10 numbers, beside
 // primesieve's iterator over the same interval in the same run (when the
-// library is installed), and the ratio of the two from 10^9, 10^12 and 10^15.
+// library is installed), and the ratio of the two from 10^9, 10^12 and 10^15
+// over 10^10 numbers, and from 10^17, 10^18, 4*10^18 and just below 2^62 over
+// 10^9 (where the sieving primes reach 2^31).
 // Both hand out primes only; rates are primes per second of processor time
 // on one thread (the machine these run on is shared, so wall time says more
 // about the neighbours than the code).
@@ -94,12 +96,13 @@ double threadSeconds() {
 }
 
 // The ratio the generator is judged by, robust to a busy machine: the two
-// take turns three times over the same interval (10^10 numbers from the
-// argument) and the best time of each counts.
+// take turns three times over the same interval (from the first argument,
+// over the second) and the best time of each counts.
 void RatioToPrimesieve(benchmark::State& state) {
     Tables::build();
     PrimeSource::init();
     const uint64_t from = static_cast<uint64_t>(state.range(0));
+    const uint64_t span = static_cast<uint64_t>(state.range(1));
     double ours = 1e30, theirs = 1e30;
     uint64_t ourCount = 0, theirCount = 0;
     for (auto _ : state) {
@@ -107,11 +110,11 @@ void RatioToPrimesieve(benchmark::State& state) {
             double t0 = threadSeconds();
             PrimeSource::start(static_cast<int64_t>(from), false);
             ourCount = 0;
-            for (uint64_t p = PrimeSource::next(); p <= from + Span; p = PrimeSource::next()) ++ourCount;
+            for (uint64_t p = PrimeSource::next(); p <= from + span; p = PrimeSource::next()) ++ourCount;
             double t1 = threadSeconds();
-            primesieve::iterator it(from, from + Span);
+            primesieve::iterator it(from, from + span);
             theirCount = 0;
-            for (uint64_t p = it.next_prime(); p <= from + Span; p = it.next_prime()) ++theirCount;
+            for (uint64_t p = it.next_prime(); p <= from + span; p = it.next_prime()) ++theirCount;
             double t2 = threadSeconds();
             ours = std::min(ours, t1 - t0);
             theirs = std::min(theirs, t2 - t1);
@@ -123,9 +126,13 @@ void RatioToPrimesieve(benchmark::State& state) {
     if (ourCount != theirCount) state.SkipWithError("the two counts differ");
 }
 BENCHMARK(RatioToPrimesieve)
-    ->Arg(1000000000LL)
-    ->Arg(1000000000000LL)
-    ->Arg(1000000000000000LL)
+    ->Args({1000000000LL, 10000000000LL})
+    ->Args({1000000000000LL, 10000000000LL})
+    ->Args({1000000000000000LL, 10000000000LL})
+    ->Args({100000000000000000LL, 1000000000LL})
+    ->Args({1000000000000000000LL, 1000000000LL})
+    ->Args({4000000000000000000LL, 1000000000LL})
+    ->Args({(1LL << 62) - 1000000000LL, 1000000000LL})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 #endif

@@ -1,17 +1,19 @@
 // The prime generator's set-up and positioning: the presieve patterns, the
-// supply of sieving primes, their first multiples, and the slow path of
-// next().  The segment itself (refill and read-out) lives in
-// PrimeSourceSegment.h.
+// supply of sieving primes, their first multiples, the far primes' mask, and
+// the slow path of next().  The segment itself (refill and read-out) lives
+// in PrimeSourceSegment.h.
 //
 // A prime p takes part from the segment that holds p^2 on (at a start, from
 // the first segment, at its first multiple there), so the sieve never holds
 // more primes than the square root of where it stands needs, and every value
 // it leaves is prime.  The sieving primes above BaseLimit are sieved block by
-// block as they are needed and then live only in the strike lists and
-// buckets.  They are kept below SieveCap; above its square, where the sieve
-// leaves the primes and the products of two primes above the cap, each
-// survivor is confirmed by the Baillie-PSW test (exact below 2^64), so that
-// the buffers stay bounded however far a start is.
+// block as they are needed.  Those below BucketCap then live only in the
+// strike lists and buckets; the far primes above it only in a bitmap, from
+// which they strike each stretch of FarSegments segments into a mask.  Both
+// stay bounded however far a start is: the bitmap ends at FarCap, and above
+// its square, where the sieve leaves the primes and the products of two
+// primes above it, each survivor is confirmed by the Baillie-PSW test (exact
+// below 2^64).
 #include "kernel/PrimeSource.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 
+#include "kernel/PrimeSourceFar.h"
 #include "kernel/PrimeSourceSegment.h"
 #include "kernel/PrimeTest.h"
 
@@ -89,10 +92,18 @@ void placeAt(uint64_t g) {
     if (!state->placed || state->index != g) position(g);
 }
 
+// The same, but going on from the segment before g without a new start.
+void advanceTo(uint64_t g) {
+    if (state->placed && state->index + 1 == g)
+        buildSegment(g);
+    else
+        placeAt(g);
+}
+
 // The sieving primes above BaseLimit come from the helper, a second
 // generator that needs no more than the base primes itself: the primes of
 // its segment above suppliedTo go into pending, a piece at a time (up to
-// SieveCap), and its next segment is built when the supply reaches the end
+// BucketCap), and its next segment is built when the supply reaches the end
 // of this one.  They are kept only in the strike lists and buckets after
 // that.  Pieces, because a generator placed at 10^12 needs the primes up to
 // 10^6 only, and the helper's first segment holds those up to 31 million.
@@ -100,15 +111,11 @@ constexpr uint64_t SupplyPiece = 240 * 4096;
 void supplyPrimes() {
     State* const owner = state;
     state = owner->helper.get();
-    if (owner->suppliedTo == BaseLimit) {
-        placeAt(BaseLimit / Span);
-    } else if (owner->suppliedTo >= 30 * (state->index + 1) * Bytes) {
-        buildSegment(state->index + 1);
-    }
+    advanceTo(owner->suppliedTo / Span);
     const uint8_t* seg = state->segment.data();
     const uint64_t segmentStart = 30 * state->index * Bytes;
     state = owner;
-    const uint64_t to = std::min({SieveCap, segmentStart + Span, owner->suppliedTo + SupplyPiece});
+    const uint64_t to = std::min({BucketCap, segmentStart + Span, owner->suppliedTo + SupplyPiece});
     owner->pending.clear();
     owner->nextPending = 0;
     const uint64_t from = owner->suppliedTo - owner->suppliedTo % 240;  // a word's first value
@@ -123,11 +130,53 @@ void supplyPrimes() {
     owner->suppliedTo = to;
 }
 
-// The next sieving prime still to take part, 0 past SieveCap.
+// Makes the bitmap of far primes reach top, a whole segment of the helper's
+// at a time.  Its room (67 MB) is reserved once; only the pages written in
+// are ever touched.
+void growFar(uint64_t top) {
+    State* const owner = state;
+    std::vector<uint8_t>& far = owner->farPrimes;
+    const uint64_t want = std::min(FarEndByte, (top / 240 + 1) * 8);
+    if (far.capacity() == 0) far.reserve(FarEndByte - FarFirstByte);
+    while (FarFirstByte + far.size() < want) {
+        const uint64_t from = FarFirstByte + far.size();
+        const uint64_t g = from / Bytes;
+        state = owner->helper.get();
+        advanceTo(g);
+        const uint8_t* seg = state->segment.data();
+        state = owner;
+        const uint64_t to = std::min(FarEndByte, (g + 1) * Bytes);
+        far.insert(far.end(), seg + (from - g * Bytes), seg + (to - g * Bytes));
+    }
+}
+
+// The far primes' mask of the stretch that holds segment g, made when g
+// leaves the last one: the FarSegments segments from g, struck by every far
+// prime up to the square root of the stretch's end.
+void prepareFar(uint64_t g) {
+    State& s = *state;
+    if (s.farFrom == UINT64_MAX || g < s.farFrom || g - s.farFrom >= FarSegments) {
+        s.farFrom = UINT64_MAX;  // until the mask is whole (growing may throw)
+        const uint64_t end = 30 * (g + FarSegments) * Bytes;
+        const uint64_t top = std::min(FarCap, static_cast<uint64_t>(std::sqrt(static_cast<double>(end))) + 1);
+        s.farNeeded = top >= BucketCap;
+        if (s.farNeeded) {
+            growFar(top);
+            s.farMask.allocate(uint64_t{FarSegments} * Bytes);
+            std::memset(s.farMask.data(), 0xFF, s.farMask.size());
+            s.strikeFar({s.farPrimes.data(), FarFirstByte, s.farPrimes.size() / 8, top, g * Bytes, s.farMask.data(),
+                         s.farMask.size()});
+        }
+        s.farFrom = g;
+    }
+    s.farSlice = s.farNeeded ? s.farMask.data() + (g - s.farFrom) * Bytes : nullptr;
+}
+
+// The next sieving prime still to take part, 0 past BucketCap.
 uint64_t peekPrime() {
     if (state->nextBase < basePrimes.size()) return basePrimes[state->nextBase];
     while (state->nextPending == state->pending.size()) {
-        if (state->suppliedTo >= SieveCap) return 0;
+        if (state->suppliedTo >= BucketCap) return 0;
         supplyPrimes();
     }
     return state->pending[state->nextPending];
@@ -193,13 +242,14 @@ void buildSegment(uint64_t g) {
     state->placed = false;  // until the segment is whole (a refill may throw)
     state->index = g;
     enlistUpTo(g);
+    prepareFar(g);
     state->refill();
     if (g == 0) restorePatternPrimes();
     state->chunk = 0;
     state->placed = true;
 }
 
-// Above SievedBound the list may hold products of two primes above the cap.
+// Above SievedBound the list may hold products of two primes above FarCap.
 void dropComposites() {
     uint64_t* list = Window::list;
     uint32_t kept = 0;
@@ -278,14 +328,17 @@ bool useSteps(Steps steps) {
         case Steps::Portable:
             generator->refill = refillPortable;
             generator->readWindow = readWindowPortable;
+            generator->strikeFar = Far::strikeStretchPortable;
             break;
         case Steps::Avx2:
             generator->refill = refillAvx2;
             generator->readWindow = readWindowAvx2;
+            generator->strikeFar = Far::strikeStretchPortable;
             break;
         case Steps::Avx512:
             generator->refill = refillAvx512;
             generator->readWindow = readWindowAvx512;
+            generator->strikeFar = Far::strikeStretchAvx512;
             break;
         }
     }

@@ -33,6 +33,7 @@
 
 #include "kernel/PrimeSource.h"
 #include "kernel/PrimeSourceBuckets.h"
+#include "kernel/PrimeSourceFar.h"
 #include "kernel/PrimeSourceWheel.h"
 
 namespace PrimeSource::Segment {
@@ -69,17 +70,32 @@ constexpr uint32_t Nowhere = Bytes + Spare;
 constexpr uint32_t Sinks = 16;
 static_assert(PartLimit <= PartBytes && CarryParts < Bytes / PartBytes, "turns reach the next part only");
 constexpr uint32_t SmallLimit = 2 * Bytes;    // below it: eight streams of p bytes
-// Sieving primes stay below SieveCap (335,544,320: about 17.9 million of
-// them, 143 MB in the buckets at most), so that every value up to its square
-// (1.13e17) comes from the sieve alone; above it a survivor of the sieve is
-// confirmed by the Baillie-PSW test instead (see PrimeSource.cpp).
-constexpr uint64_t SieveCap = uint64_t{5} << 26;
-constexpr uint64_t SievedBound = SieveCap * SieveCap;
+// Below BucketCap (7.6 million primes, 61 MB of bucket entries): buckets.
+constexpr uint64_t BucketCap = uint64_t{1} << 27;
+// The primes from BucketCap to FarCap, the far primes, are kept only as a
+// bitmap of the wheel (67 MB up to 2^31, against 800 MB of bucket entries for
+// their 97 million): each strikes a stretch of FarSegments segments at a
+// time into a mask that the presieve ANDs in, its first multiple in the
+// stretch worked out afresh.  With them every value below FarCap^2 = 2^62
+// comes from the sieve alone; above it (only the first prime past the
+// largest limit a run takes is handed out there) a survivor is confirmed by
+// the Baillie-PSW test (see PrimeSource.cpp).
+constexpr uint64_t FarCap = uint64_t{1} << 31;
+constexpr uint32_t FarSegments = 32;  // a 32 MiB mask, 1.007e9 integers
+constexpr uint64_t SievedBound = FarCap * FarCap;
+// The bitmap of far primes starts at the word that holds BucketCap (the few
+// bucket primes in that word strike twice, which changes nothing).
+constexpr uint64_t FarFirstByte = BucketCap / 240 * 8;
+constexpr uint64_t FarEndByte = (FarCap / 240 + 1) * 8;  // past the word that holds FarCap
+// A stretch that needs far primes starts above every one of them, so that
+// none strikes itself.
+static_assert(BucketCap * BucketCap > FarCap + 30 * uint64_t{FarSegments} * Bytes);
+static_assert((uint64_t{FarSegments} * Bytes) << 6 <= UINT32_MAX + uint64_t{1}, "a mask byte fits an entry");
 
 // The sieving primes below BaseLimit are kept from init on; the larger ones
 // come from a helper generator, a segment at a time, when they are needed.
 constexpr uint32_t BaseLimit = 1u << 16;
-static_assert(uint64_t{BaseLimit} * BaseLimit > SieveCap, "the base primes are all the helper needs");
+static_assert(uint64_t{BaseLimit} * BaseLimit > FarCap + 30 * uint64_t{Bytes}, "the base primes are all the helper needs");
 
 // Segments ahead a bucket may be filed: a step is at most 6q + 1 bytes.
 constexpr uint32_t ringFor(uint64_t maxStep) {
@@ -87,7 +103,7 @@ constexpr uint32_t ringFor(uint64_t maxStep) {
     while (ring < maxStep / Bytes + 2) ring <<= 1;
     return ring;
 }
-constexpr uint32_t Ring = ringFor(SieveCap / 5 + 1);
+constexpr uint32_t Ring = ringFor(BucketCap / 5 + 1);
 
 struct Pattern {
     std::vector<uint8_t> bytes;  // period + PartBytes
@@ -132,6 +148,11 @@ struct State {
     std::vector<uint32_t> pending;               // sieving primes supplied, not yet taking part
     size_t nextPending = 0;                      // the next of them to take part
     uint64_t suppliedTo = 0;                     // every prime up to here has been supplied
+    std::vector<uint8_t> farPrimes;              // wheel bytes from FarFirstByte: the far primes
+    Far::Mask farMask;                           // the far primes' strikes on a stretch
+    uint64_t farFrom = UINT64_MAX;               // the stretch's first segment
+    bool farNeeded = false;                      // whether the stretch needs the mask
+    const uint8_t* farSlice = nullptr;           // the mask of the segment being built, or null
     std::unique_ptr<State> helper;               // the generator of the sieving primes
     uint64_t index = 0;                          // the segment in the buffer
     bool placed = false;                         // the buffer holds segment index, whole
@@ -139,6 +160,7 @@ struct State {
     uint64_t chunkBase = 0;                      // 30 * first byte of the chunk last read
     void (*refill)() = nullptr;
     void (*readWindow)() = nullptr;
+    Far::StrikeStretch strikeFar = nullptr;
 };
 
 // The calling thread's generator (null before its first init).  A plain
@@ -163,8 +185,9 @@ using Wheel::Residues;
 
 // Part `part` of the segment = the AND of the patterns, each from its phase,
 // (and, in the first parts, of the strikes the last segment's whole turns
-// left past its end) in one pass of whole vectors: the part is written once
-// instead of read and written again per group of patterns.
+// left past its end, and, deep, of the far primes' mask) in one pass of
+// whole vectors: the part is written once instead of read and written again
+// per group of patterns.
 [[gnu::noinline]] void presieve(uint32_t part) {
     using Vector = uint8_t __attribute__((vector_size(64)));
     const uint8_t* runs[PatternCount];
@@ -176,6 +199,7 @@ using Wheel::Residues;
     uint8_t* out = state->segment.data() + part * PartBytes;
     const bool carries = part < CarryParts;
     const uint8_t* carried = carries ? state->segment.data() + Bytes + part * PartBytes : nullptr;
+    const uint8_t* far = state->farSlice != nullptr ? state->farSlice + part * PartBytes : nullptr;
     for (uint32_t i = 0; i < PartBytes; i += sizeof(Vector)) {
         Vector all, run;
         std::memcpy(&all, runs[0] + i, sizeof all);
@@ -186,6 +210,10 @@ using Wheel::Residues;
         }
         if (carries) {
             std::memcpy(&run, carried + i, sizeof run);
+            all &= run;
+        }
+        if (far != nullptr) {
+            std::memcpy(&run, far + i, sizeof run);
             all &= run;
         }
         std::memcpy(out + i, &all, sizeof all);

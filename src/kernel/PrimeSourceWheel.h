@@ -23,6 +23,14 @@ constexpr uint32_t bitOf(uint32_t x) {
     return 8;
 }
 
+// The same as a table: residue mod 30 -> bit (8 for residues not coprime).
+constexpr std::array<uint8_t, 32> makeClasses() {
+    std::array<uint8_t, 32> classes{};
+    for (uint32_t x = 0; x < 32; ++x) classes[x] = static_cast<uint8_t>(x < 30 ? bitOf(x) : 8);
+    return classes;
+}
+inline constexpr std::array<uint8_t, 32> Classes = makeClasses();
+
 // From m (coprime to 30, class k) to the next such m.
 constexpr uint32_t Gaps[8] = {6, 4, 2, 4, 2, 4, 6, 2};
 
