@@ -81,6 +81,7 @@ void position(uint64_t g) {
     state->nextPending = 0;
     state->suppliedTo = BaseLimit;
     std::memset(state->segment.data() + Bytes, 0xFF, Spare);  // nothing carried over
+    state->startedAt = g;
     buildSegment(g);
 }
 
@@ -151,21 +152,24 @@ void growFar(uint64_t top) {
 }
 
 // The far primes' mask of the stretch that holds segment g, made when g
-// leaves the last one: the FarSegments segments from g, struck by every far
-// prime up to the square root of the stretch's end.
+// leaves the last one: the next FarSegments segments from g (fewer from a
+// start's segment), struck by every far prime up to the square root of the
+// stretch's end.
 void prepareFar(uint64_t g) {
     State& s = *state;
-    if (s.farFrom == UINT64_MAX || g < s.farFrom || g - s.farFrom >= FarSegments) {
+    if (s.farFrom == UINT64_MAX || g < s.farFrom || g - s.farFrom >= s.farLength) {
         s.farFrom = UINT64_MAX;  // until the mask is whole (growing may throw)
-        const uint64_t end = 30 * (g + FarSegments) * Bytes;
+        s.farLength = g == s.startedAt ? StartFarSegments : FarSegments;
+        const uint64_t end = 30 * (g + s.farLength) * Bytes;
         const uint64_t top = std::min(FarCap, static_cast<uint64_t>(std::sqrt(static_cast<double>(end))) + 1);
         s.farNeeded = top >= BucketCap;
         if (s.farNeeded) {
             growFar(top);
             s.farMask.allocate(uint64_t{FarSegments} * Bytes);
-            std::memset(s.farMask.data(), 0xFF, s.farMask.size());
+            const uint64_t bytes = uint64_t{s.farLength} * Bytes;
+            std::memset(s.farMask.data(), 0xFF, bytes);
             s.strikeFar({s.farPrimes.data(), FarFirstByte, s.farPrimes.size() / 8, top, g * Bytes, s.farMask.data(),
-                         s.farMask.size()});
+                         bytes});
         }
         s.farFrom = g;
     }
@@ -192,8 +196,8 @@ void takePrime() {
 // Puts p to work from segment g on, at its first multiple p*m there (m coprime
 // to 30) and not below p^2.
 void enlist(uint64_t p, uint64_t g) {
-    const uint64_t from = std::max(p * p, 30 * g * Bytes);
-    uint64_t m = (from + p - 1) / p;
+    const uint64_t start = 30 * g * Bytes;
+    uint64_t m = std::max(p, p < BaseLimit ? (start + p - 1) / p : Wheel::quotientAbove(start, p));
     const Wheel::Round round = Wheel::Rounds[m % 30];
     m += round.add;
     const uint64_t pos = p * m / 30 - g * Bytes;

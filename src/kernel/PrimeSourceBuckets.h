@@ -4,11 +4,15 @@
 // that the whole store costs little more than eight bytes per prime however
 // unevenly the entries move between buckets (growing vectors kept up to
 // twice that in spare capacity), and no entry is ever copied to grow one.
+// The blocks come 256 to a large page: the store reaches 61 MB, and in small
+// pages its first filling cost a fault per 4 KiB.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "kernel/LargePages.h"
 
 namespace PrimeSource::Segment {
 
@@ -69,8 +73,8 @@ private:
     BigPrime* grow(uint32_t b) {
         if (heads_[b] != nullptr) heads_[b]->count = BucketBlock::Capacity;
         if (free_ == nullptr) {
-            constexpr uint32_t Batch = 64;
-            store_.push_back(std::make_unique<BucketBlock[]>(Batch));
+            constexpr uint32_t Batch = LargePages::Page / sizeof(BucketBlock);
+            store_.emplace_back(static_cast<BucketBlock*>(LargePages::allocate(LargePages::Page)));
             BucketBlock* blocks = store_.back().get();
             for (uint32_t i = 0; i < Batch; ++i) {
                 blocks[i].next = free_;
@@ -89,7 +93,7 @@ private:
     BigPrime* limits_[Ring] = {};
     BucketBlock* heads_[Ring] = {};
     BucketBlock* free_ = nullptr;
-    std::vector<std::unique_ptr<BucketBlock[]>> store_;
+    std::vector<LargePages::Block<BucketBlock>> store_;
 };
 
 }  // namespace PrimeSource::Segment

@@ -19,26 +19,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
+#include "kernel/LargePages.h"
 #include "kernel/PrimeSourceWheel.h"
 
 namespace PrimeSource::Far {
 
-// The mask of a stretch, in pages of 2 MiB where the system grants them
-// (fewer misses of the address translation buffers on random strikes).
+// The mask of a stretch, in large pages (its strikes land at random).
 class Mask {
 public:
     // Makes room for bytes bytes (a multiple of 2 MiB), once.
-    void allocate(size_t bytes);
+    void allocate(size_t bytes) {
+        if (size_ == bytes) return;
+        bytes_.reset(static_cast<uint8_t*>(LargePages::allocate(bytes)));
+        size_ = bytes;
+    }
     uint8_t* data() { return bytes_.get(); }
     size_t size() const { return size_; }
 
 private:
-    struct Free {
-        void operator()(uint8_t* p) const;
-    };
-    std::unique_ptr<uint8_t, Free> bytes_;
+    LargePages::Block<uint8_t> bytes_;
     size_t size_ = 0;
 };
 

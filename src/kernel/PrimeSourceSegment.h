@@ -82,6 +82,11 @@ constexpr uint64_t BucketCap = uint64_t{1} << 27;
 // the Baillie-PSW test (see PrimeSource.cpp).
 constexpr uint64_t FarCap = uint64_t{1} << 31;
 constexpr uint32_t FarSegments = 32;  // a 32 MiB mask, 1.007e9 integers
+// The stretch from a start's segment is shorter: a run that reads a few
+// segments only (the fixed-k runs over 2*10^7 from 10^18) strikes only
+// those, and a long one pays a second pass of first multiples (0.15 s at
+// 10^18, 0.3 s at 4*10^18).
+constexpr uint32_t StartFarSegments = 2;
 constexpr uint64_t SievedBound = FarCap * FarCap;
 // The bitmap of far primes starts at the word that holds BucketCap (the few
 // bucket primes in that word strike twice, which changes nothing).
@@ -151,6 +156,8 @@ struct State {
     std::vector<uint8_t> farPrimes;              // wheel bytes from FarFirstByte: the far primes
     Far::Mask farMask;                           // the far primes' strikes on a stretch
     uint64_t farFrom = UINT64_MAX;               // the stretch's first segment
+    uint32_t farLength = 0;                      // and its segments
+    uint64_t startedAt = UINT64_MAX;             // the segment of the last start
     bool farNeeded = false;                      // whether the stretch needs the mask
     const uint8_t* farSlice = nullptr;           // the mask of the segment being built, or null
     std::unique_ptr<State> helper;               // the generator of the sieving primes
@@ -279,13 +286,17 @@ template <uint32_t C>
 }
 
 // The primes of this segment's bucket strike until they leave it and go to
-// the bucket of the segment of their next multiple.
+// the bucket of the segment of their next multiple.  Their strikes land at
+// random in the segment, larger than the first-level cache: the byte of the
+// strike BucketAhead entries on is fetched while this one strikes.
+constexpr uint32_t BucketAhead = 16;
 [[gnu::noinline]] void strikeBuckets(uint8_t* seg) {
     Buckets<Ring>& buckets = state->buckets;
     const uint64_t index = state->index;
     BucketBlock* chain = buckets.take(index);
     for (const BucketBlock* block = chain; block != nullptr; block = block->next) {
         for (uint32_t i = 0; i < block->count; ++i) {
+            if (i + BucketAhead < block->count) __builtin_prefetch(seg + (block->entries[i + BucketAhead].at >> 6), 1);
             const uint32_t q = block->entries[i].q;
             uint32_t pos = block->entries[i].at >> 6, step = block->entries[i].at & 63;
             do {

@@ -91,4 +91,21 @@ constexpr std::array<Round, 30> makeRounds() {
 }
 inline constexpr std::array<Round, 30> Rounds = makeRounds();
 
+// ceil(start / p) for p from 2^16 to 2^32 and start below 2^64, without a
+// division instruction: the quotient from the reciprocal in double precision
+// (a relative error of a few units in 2^-53 on a quotient below 2^48 leaves
+// it at most one off), corrected by the remainder without a branch.
+inline uint64_t quotientAbove(uint64_t start, uint64_t p) {
+    const auto signedP = static_cast<int64_t>(p);
+    uint64_t m = static_cast<uint64_t>(static_cast<double>(start) * (1.0 / static_cast<double>(p)));
+    auto r = static_cast<int64_t>(start - m * p);
+    const int64_t low = r >> 63;  // m one too many
+    m += static_cast<uint64_t>(low);
+    r += signedP & low;
+    const int64_t high = ~((r - signedP) >> 63);  // m one too few
+    m -= static_cast<uint64_t>(high);
+    r -= signedP & high;
+    return m + (r != 0);
+}
+
 }  // namespace PrimeSource::Wheel
