@@ -1,7 +1,8 @@
-// The prime generator against a plain sieve (and GMP near 2^63): windows from
+// The prime generator against a plain sieve (and GMP from 2^54): windows from
 // 0 to 2^63, starts at 0, at primes and between them, across the boundaries
-// of segments, of their cache-sized parts and of the bucket ring; bulk takes
-// against single ones.
+// of segments, of their cache-sized parts, of the bucket ring and of the far
+// primes' stretches; bulk takes against single ones; the far primes' strikes
+// of each build against a plain marking of their multiples.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <latch>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 
 #include "core/Tables.h"
 #include "kernel/PrimeSource.h"
+#include "kernel/PrimeSourceFar.h"
 #include "kernel/PrimeSourceSegment.h"
 
 namespace {
@@ -87,6 +90,14 @@ protected:
     }
     void TearDown() override { PrimeSource::useSteps(PrimeSource::bestSteps()); }
 };
+
+// The far strikes of the build under test (the fixture skips the builds the
+// processor lacks).
+PrimeSource::Far::StrikeStretch farStrikes() {
+    return ::testing::TestWithParam<PrimeSource::Steps>::GetParam() == PrimeSource::Steps::Avx512
+               ? PrimeSource::Far::strikeStretchAvx512
+               : PrimeSource::Far::strikeStretchPortable;
+}
 
 std::string stepsName(const ::testing::TestParamInfo<PrimeSource::Steps>& info) {
     static const char* const names[] = {"Portable", "Avx2", "Avx512"};
@@ -203,8 +214,10 @@ TEST_P(PrimeSourceTest, BulkTakeStopsBelowTheLimitAndLeavesThatPrime) {
 
 
 // Windows across the range, each started at a prime, just after one, between
-// two and before one; the ones near 2^62 and 2^63 pass the stretch where the
-// sieve's survivors are confirmed one by one, and run past 2^63.
+// two and before one; from 2^54 on the far primes strike (about 0.6% of the
+// integers there have every prime factor above 2^27 and are not prime); the
+// ones near 2^62 and 2^63 pass the stretch where the sieve's survivors are
+// confirmed one by one, and run past 2^63.
 TEST_P(PrimeSourceTest, WindowsAcrossTheRangeHoldExactlyThePrimes) {
     struct Window {
         uint64_t lo;
@@ -219,9 +232,11 @@ TEST_P(PrimeSourceTest, WindowsAcrossTheRangeHoldExactlyThePrimes) {
         {1000000000000000ULL - 1500000, 3000000, false},
         // Where the first sieving prime from the helper's second segment joins.
         {PrimeSource::Segment::Span * PrimeSource::Segment::Span - 1500000, 3000000, false},
-        {(uint64_t{1} << 54) - 20000, 40000, true},
+        {(uint64_t{1} << 54) - 20000, 40000, true},  // where the far primes start to strike
+        {100000000000000000ULL - 20000, 40000, true},
+        {1000000000000000000ULL - 20000, 40000, true},
+        {4000000000000000000ULL - 20000, 40000, true},
         {PrimeSource::Segment::SievedBound - 20000, 40000, true},  // where confirmation starts
-        {(uint64_t{1} << 62) - 20000, 40000, true},
         {uint64_t{INT64_MAX} - 20000, 40000, true},
         // Back low after the helper has moved on: it starts from its first segment again.
         {1000000000000ULL + 7, 3000000, false},
@@ -280,6 +295,92 @@ TEST_P(PrimeSourceTest, EachStrikeLoopTakesOverAtItsLimit) {
             EXPECT_EQ(take(static_cast<int64_t>(lo), false, hi), plainSieve(lo, hi)) << p;
         }
     }
+}
+
+// The far primes' stretches: the short one from a start's segment, the full
+// ones after it, a start inside the stretch at hand (its mask serves again),
+// one before it and one after it; windows across each boundary against GMP.
+// Near 10^18 the far primes reach 10^9.  With the best build only: the
+// stretches are the same code in every build, and each build's strikes are
+// checked below.
+TEST_P(PrimeSourceTest, FarStretchesFollowOneAnother) {
+    if (GetParam() != PrimeSource::bestSteps()) GTEST_SKIP() << "the best build covers it";
+    using PrimeSource::Segment::FarSegments;
+    using PrimeSource::Segment::Span;
+    using PrimeSource::Segment::StartFarSegments;
+    const uint64_t first = 1000000000000000000ULL / Span;  // the start's segment
+    const uint64_t s = first * Span + 12345;
+    PrimeSource::start(static_cast<int64_t>(s), false);
+    uint64_t v = PrimeSource::next();
+    for (uint64_t boundary : {(first + StartFarSegments) * Span, (first + StartFarSegments + FarSegments) * Span}) {
+        while (v <= boundary - 20000) v = PrimeSource::next();
+        std::vector<uint64_t> got;
+        for (; v <= boundary + 20000; v = PrimeSource::next()) got.push_back(v);
+        EXPECT_EQ(got, gmpPrimes(boundary - 20000, boundary + 20000)) << boundary;
+    }
+    for (uint64_t lo : {(first + 10) * Span - 20000, (first + 20) * Span + 5, (first - 3) * Span - 20000,
+                        (first + 100) * Span + 7}) {
+        EXPECT_EQ(take(static_cast<int64_t>(lo), false, lo + 40000), gmpPrimes(lo, lo + 40000)) << lo;
+    }
+}
+
+// Each build's far strikes on a whole stretch near 10^18 against a plain
+// marking of the multiples p*m (m coprime to 30) of the same primes: those
+// from just below 2^27 to 2^27 + 2*10^6 (each strikes about twice), the ones
+// above top left out.
+TEST_P(PrimeSourceTest, FarStrikesMarkEveryMultipleOfTheFarPrimes) {
+    namespace W = PrimeSource::Wheel;
+    const uint64_t firstByte = PrimeSource::Segment::FarFirstByte;
+    const uint64_t hi = (uint64_t{1} << 27) + 2000000;
+    const std::vector<uint64_t> far = plainSieve(30 * firstByte, hi);
+    std::vector<uint8_t> bitmap((hi / 30 - firstByte) / 8 * 8 + 16, 0);
+    for (uint64_t p : far) bitmap[p / 30 - firstByte] |= static_cast<uint8_t>(1u << W::bitOf(p % 30));
+    const uint64_t top = far[far.size() * 3 / 4];
+    const uint64_t stretchByte = 1000000000000000000ULL / 30 + 7;
+    const uint64_t bytes = uint64_t{PrimeSource::Segment::FarSegments} * PrimeSource::Segment::Bytes;
+    const uint64_t start = 30 * stretchByte, end = start + 30 * bytes;
+    std::vector<uint8_t> want(bytes, 0xFF);
+    for (uint64_t p : far) {
+        if (p > top) break;
+        for (uint64_t m = (start + p - 1) / p; p * m < end; ++m)
+            if (std::gcd(m, uint64_t{30}) == 1) want[(p * m - start) / 30] &= static_cast<uint8_t>(~(1u << W::bitOf(p * m % 30)));
+    }
+    std::vector<uint8_t> mask(bytes, 0xFF);
+    farStrikes()({bitmap.data(), firstByte, bitmap.size() / 8, top, stretchByte, mask.data(), bytes});
+    EXPECT_EQ(mask, want);
+    EXPECT_GT(bytes - static_cast<uint64_t>(std::count(want.begin(), want.end(), 0xFF)), 150000u);
+}
+
+// The quotient from the reciprocal is one off either way when the stretch
+// starts just below or just above a multiple p*m0 (m0 coprime to 30): one
+// prime at a time, 400 such starts near 10^18 (for primes below 10^6 the
+// rounding reaches 2^-11 there, far above the distance to the multiple).
+TEST_P(PrimeSourceTest, FarStrikesStartJustBelowAndAboveAMultiple) {
+    namespace W = PrimeSource::Wheel;
+    const std::vector<uint64_t> primes = plainSieve(1u << 17, 1000000);
+    const uint64_t bytes = 1u << 16;
+    std::vector<uint8_t> mask(bytes), want(bytes);
+    int struck = 0;
+    for (size_t i = 0; i < 200; ++i) {
+        const uint64_t p = primes[i * (primes.size() / 200)];
+        uint64_t m0 = 1000000000000000000ULL / p;
+        while (std::gcd(m0, uint64_t{30}) != 1) ++m0;
+        const uint64_t rho = p * m0 % 30;
+        const uint64_t firstByte = p / 240 * 8;
+        uint8_t bitmap[8] = {};
+        bitmap[p / 30 - firstByte] = static_cast<uint8_t>(1u << W::bitOf(p % 30));
+        for (uint64_t start : {p * m0 - rho, p * m0 + 30 - rho}) {
+            std::fill(want.begin(), want.end(), 0xFF);
+            for (uint64_t m = (start + p - 1) / p; p * m < start + 30 * bytes; ++m)
+                if (std::gcd(m, uint64_t{30}) == 1)
+                    want[(p * m - start) / 30] &= static_cast<uint8_t>(~(1u << W::bitOf(p * m % 30)));
+            std::fill(mask.begin(), mask.end(), 0xFF);
+            farStrikes()({bitmap, firstByte, 1, p, start / 30, mask.data(), bytes});
+            EXPECT_EQ(mask, want) << p << " from " << start;
+            struck += mask != std::vector<uint8_t>(bytes, 0xFF);
+        }
+    }
+    EXPECT_GT(struck, 300);
 }
 
 TEST_P(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
