@@ -89,6 +89,25 @@ void PrimesieveCount(benchmark::State& state) {
 }
 BENCHMARK(PrimesieveCount)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// primesieve's iterator over (from, from + span], for the whole-run
+// benchmarks' ratios (bench/w1c.sh).
+void PrimesieveIteratorOver(benchmark::State& state) {
+    const uint64_t from = static_cast<uint64_t>(state.range(0)), span = static_cast<uint64_t>(state.range(1));
+    uint64_t count = 0;
+    for (auto _ : state) {
+        primesieve::iterator it(from, from + span);
+        count = 0;
+        for (uint64_t p = it.next_prime(); p <= from + span; p = it.next_prime()) ++count;
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["values"] = static_cast<double>(count);
+}
+BENCHMARK(PrimesieveIteratorOver)
+    ->Args({1000000000000000000LL, 1000000000LL})
+    ->Args({4000000000000000000LL, 1000000000LL})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 double threadSeconds() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);

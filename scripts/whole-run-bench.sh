@@ -29,13 +29,15 @@ if [[ ! -x "$CCRIBLER" ]]; then
     exit 1
 fi
 
-# Number of primes in (a, b]: exact for the two ranges from 3 that the
-# benchmarks use, otherwise the logarithmic integral (Simpson's rule), which
+# Number of primes in (a, b]: exact for the range from 3 and the deep ones that
+# the benchmarks use, otherwise the logarithmic integral (Simpson's rule), which
 # is within a few parts in a million at these sizes.
 prime_count() {
     local a=$1 b=$2
     case "$a:$b" in
         1:1000000000) echo 50847533 ;;  # pi(10^9) without the prime 2
+        1000000000000000000:1000000001000000000) echo 24127085 ;;  # primesieve's count
+        4000000000000000000:4000000001000000000) echo 23348975 ;;
         *) awk -v a="$a" -v b="$b" 'BEGIN {
                n = 20000; h = (b - a) / n; s = 1 / log(a) + 1 / log(b);
                for (i = 1; i < n; i++) s += (i % 2 ? 4 : 2) / log(a + i * h);
@@ -45,7 +47,8 @@ prime_count() {
 
 # run_timed NAME PRIMES ARGS...: runs the program BENCH_REPEAT times in $WORK
 # (copying $WORK/start.txt to in.txt first when it exists) for every count of
-# BENCH_THREADS, and reports.
+# BENCH_THREADS, and reports.  RUN_SECONDS holds the median processor seconds
+# of the first count after it.
 run_timed() {
     local name=$1 primes=$2
     shift 2
@@ -69,6 +72,8 @@ run_timed() {
         local wall
         wall=$(printf '%s\n' "${results[@]}" | sort -n -k1 | awk -v count="$BENCH_REPEAT" 'NR == int((count + 1) / 2) { print $1 }')
         if [[ -z "$first" ]]; then
+            RUN_SECONDS=$(printf '%s\n' "${results[@]}" | sort -n -k2 | awk -v count="$BENCH_REPEAT" \
+                'NR == int((count + 1) / 2) { print $2 }')
             first="$WORK/first-out.txt"
             cp "$WORK/out.txt" "$first"
             firstWall=$wall
@@ -93,4 +98,39 @@ prepare_start() {
         sed "1s/.*/$header/" "$WORK/prepared.txt" > "$kept"
     fi
     cp "$kept" "$WORK/start.txt"
+}
+
+# primesieve_ratios NAME FROM SPAN: primesieve over the primes of (FROM,
+# FROM + SPAN] on one thread beside the last run_timed: its count (the
+# primesieve command, median processor seconds of BENCH_REPEAT runs) and its
+# iterator (bench_prime_source, built with -DCRIBLER_BENCH=ON, when there),
+# and the ratio of the program's processor time to each.
+primesieve_ratios() {
+    local name=$1 from=$2 span=$3
+    if command -v primesieve > /dev/null; then
+        local times=()
+        for ((i = 0; i < BENCH_REPEAT; i++)); do
+            /usr/bin/time -f "%U" -o "$WORK/ps.txt" primesieve "$from" -d "$span" -t1 -q > /dev/null
+            times+=("$(cat "$WORK/ps.txt")")
+        done
+        local count
+        count=$(printf '%s\n' "${times[@]}" | sort -n | awk -v n="$BENCH_REPEAT" 'NR == int((n + 1) / 2)')
+        echo "$name: primesieve's count $count s processor; the run takes $(awk -v a="$RUN_SECONDS" -v b="$count" 'BEGIN { printf "%.2f", a / b }')x its time"
+    else
+        echo "$name: no primesieve command to compare with" >&2
+    fi
+    local iterator="${BENCH_PRIME_SOURCE:-$ROOT/build/bench/bench_prime_source}"
+    if [[ -x "$iterator" ]]; then
+        local seconds
+        seconds=$("$iterator" --benchmark_filter="^PrimesieveIteratorOver/$from/$span/" --benchmark_format=csv \
+            --benchmark_repetitions="$BENCH_REPEAT" --benchmark_report_aggregates_only=true 2> /dev/null |
+            awk -F, '/_median"?,/ { print $4 / 1000 }')
+        if [[ -n "$seconds" ]]; then
+            echo "$name: primesieve's iterator $seconds s processor; the run takes $(awk -v a="$RUN_SECONDS" -v b="$seconds" 'BEGIN { printf "%.2f", a / b }')x its time"
+        else
+            echo "$name: $iterator has no PrimesieveIteratorOver/$from/$span (built without primesieve?)" >&2
+        fi
+    else
+        echo "$name: no $iterator (configure with -DCRIBLER_BENCH=ON) for primesieve's iterator" >&2
+    fi
 }
