@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <thread>
 
 #include "core/Tables.h"
 #include "kernel/PrimeSource.h"
@@ -116,7 +117,7 @@ double threadSeconds() {
 
 // The ratio the generator is judged by, robust to a busy machine: the two
 // take turns three times over the same interval (from the first argument,
-// over the second) and the best time of each counts.
+// over the second) and the best processor time of each counts.
 void RatioToPrimesieve(benchmark::State& state) {
     Tables::build();
     PrimeSource::init();
@@ -126,16 +127,23 @@ void RatioToPrimesieve(benchmark::State& state) {
     uint64_t ourCount = 0, theirCount = 0;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
-            double t0 = threadSeconds();
-            PrimeSource::start(static_cast<int64_t>(from), false);
-            ourCount = 0;
-            for (uint64_t p = PrimeSource::next(); p <= from + span; p = PrimeSource::next()) ++ourCount;
-            double t1 = threadSeconds();
+            // A thread of its own: a fresh generator, which keeps nothing
+            // (the far primes, their mask) from the round before.
+            double mine = 0;
+            std::thread([&] {
+                const double t0 = threadSeconds();
+                PrimeSource::init();
+                PrimeSource::start(static_cast<int64_t>(from), false);
+                ourCount = 0;
+                for (uint64_t p = PrimeSource::next(); p <= from + span; p = PrimeSource::next()) ++ourCount;
+                mine = threadSeconds() - t0;
+            }).join();
+            const double t1 = threadSeconds();
             primesieve::iterator it(from, from + span);
             theirCount = 0;
             for (uint64_t p = it.next_prime(); p <= from + span; p = it.next_prime()) ++theirCount;
-            double t2 = threadSeconds();
-            ours = std::min(ours, t1 - t0);
+            const double t2 = threadSeconds();
+            ours = std::min(ours, mine);
             theirs = std::min(theirs, t2 - t1);
         }
     }

@@ -135,6 +135,33 @@ TEST(FixedKEdgeTest, ContinuedAcrossTwoToThe32) {
     }
 }
 
+// Where the generator's far sieving primes strike (10^17, 10^18, 4*10^18 and
+// just below 2^62): continued runs over 6,000 integers.  (A prime that deep
+// strikes a few hundred n of a small k by chance only, about once in 10^15
+// primes, so these runs keep every n.)  The survivors are the oracle's, the
+// header is the first prime at or above the limit minus one, and the removal
+// log stays empty: a composite handed out as a prime would show in the
+// header, or strike.
+TEST(FixedKEdgeTest, ContinuedDeepRunsAgreeWithTheOracleInFileHeaderAndLog) {
+    for (uint64_t start : {uint64_t{100000000000000000}, uint64_t{1000000000000000000},
+                           uint64_t{4000000000000000000}, (uint64_t{1} << 62) - 7000}) {
+        const uint64_t upTo = start + 6000;
+        const auto window = SieveRunTestHarness::primesBetween(start, upTo);
+        const uint64_t after = SieveRunTestHarness::primesBetween(upTo - 1, upTo + 5000).front();
+        for (const FixedKFamily& family : {FixedKFamily{Minus, 2, 3, {}, 1000, 1300},
+                                           FixedKFamily{Plus, 3, 2, {}, 1000, 1300},
+                                           FixedKFamily{PowerPlus, 2, 7, {}, 1000, 1300}}) {
+            const std::vector<int64_t> ns = FamilyOracle::candidates(family);
+            const std::string what = describe(family) + " from " + std::to_string(start);
+            const FixedKFile file =
+                runContinued(family, static_cast<int64_t>(start), ns, static_cast<int64_t>(upTo), true);
+            EXPECT_EQ(static_cast<uint64_t>(file.sievedTo), after - 1) << what;
+            EXPECT_EQ(file.ns, FamilyOracle::survivors(family, ns, window)) << what;
+            EXPECT_EQ(file.log, "") << what;
+        }
+    }
+}
+
 TEST(FixedKEdgeTest, RemovalsByPrimesUpTo1000000AreNotLogged) {
     for (const FixedKFamily& family :
          {FixedKFamily{Minus, 2, 3, {}, 1, 1000}, FixedKFamily{PowerPlus, 3, 4, {}, 1, 1000}}) {

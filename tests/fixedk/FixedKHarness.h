@@ -26,6 +26,7 @@ struct FixedKFile {
     std::string header;
     std::vector<int64_t> ks;
     std::vector<int64_t> ns;
+    std::string log;  // Cribler.del, when the run was asked to write it
 };
 
 // The header's sieved-to value follows "//Cribler:" in the k-factor form.
@@ -75,9 +76,10 @@ inline FixedKFile runNew(const FixedKFamily& f, int64_t upTo) {
     return runNewHere(f, upTo, [] {});
 }
 
-// A file sieved to sievedTo holding the candidates ns, continued to upTo.
+// A file sieved to sievedTo holding the candidates ns, continued to upTo
+// (with the removal log and the verification when logged).
 inline FixedKFile runContinued(const FixedKFamily& f, int64_t sievedTo, const std::vector<int64_t>& ns,
-                               int64_t upTo) {
+                               int64_t upTo, bool logged = false) {
     RunPlace place;
     SieveRunTestHarness::resetRecords();
     FixedKEngine::install();
@@ -97,8 +99,12 @@ inline FixedKFile runContinued(const FixedKFamily& f, int64_t sievedTo, const st
     }
     options.stopValue = upTo;
     options.newFile = false;
+    options.logRemoved = logged;
+    options.verify = logged;
     SieveRun::start(false);
-    return readFixedK("out.txt");
+    FixedKFile out = readFixedK("out.txt");
+    out.log = SieveRunTestHarness::contentsOf("Cribler.del");
+    return out;
 }
 
 // The n in the range and the k (below 2^31) for which a prime q (about 2^32)
