@@ -63,19 +63,28 @@ void PrimeSourceTake(benchmark::State& state) {
 BENCHMARK(PrimeSourceTake)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef HAVE_PRIMESIEVE
+// Over the interval of the arguments: 10^10 numbers from 10^12 beside the
+// generator's runs above, and the deep intervals of the whole-run benchmarks'
+// ratios (bench/w1c.sh).
 void PrimesieveIterator(benchmark::State& state) {
+    const uint64_t from = static_cast<uint64_t>(state.range(0)), span = static_cast<uint64_t>(state.range(1));
     uint64_t count = 0;
     for (auto _ : state) {
-        primesieve::iterator it(From, From + Span);
+        primesieve::iterator it(from, from + span);
         count = 0;
-        for (uint64_t p = it.next_prime(); p <= From + Span; p = it.next_prime()) ++count;
+        for (uint64_t p = it.next_prime(); p <= from + span; p = it.next_prime()) ++count;
         benchmark::DoNotOptimize(count);
     }
     state.counters["values"] = static_cast<double>(count);
     state.counters["values/s"] =
         benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(PrimesieveIterator)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PrimesieveIterator)
+    ->Args({static_cast<int64_t>(From), static_cast<int64_t>(Span)})
+    ->Args({1000000000000000000LL, 1000000000LL})
+    ->Args({4000000000000000000LL, 1000000000LL})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void PrimesieveCount(benchmark::State& state) {
     primesieve::set_num_threads(1);
@@ -89,25 +98,6 @@ void PrimesieveCount(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(PrimesieveCount)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// primesieve's iterator over (from, from + span], for the whole-run
-// benchmarks' ratios (bench/w1c.sh).
-void PrimesieveIteratorOver(benchmark::State& state) {
-    const uint64_t from = static_cast<uint64_t>(state.range(0)), span = static_cast<uint64_t>(state.range(1));
-    uint64_t count = 0;
-    for (auto _ : state) {
-        primesieve::iterator it(from, from + span);
-        count = 0;
-        for (uint64_t p = it.next_prime(); p <= from + span; p = it.next_prime()) ++count;
-        benchmark::DoNotOptimize(count);
-    }
-    state.counters["values"] = static_cast<double>(count);
-}
-BENCHMARK(PrimesieveIteratorOver)
-    ->Args({1000000000000000000LL, 1000000000LL})
-    ->Args({4000000000000000000LL, 1000000000LL})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
 
 double threadSeconds() {
     timespec t;

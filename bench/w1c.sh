@@ -8,10 +8,7 @@
 source "$(dirname "$0")/../scripts/whole-run-bench.sh"
 for run in "W1c 1000000000000000000" "W1d 4000000000000000000"; do
     read -r name from <<< "$run"
-    prepare_start W1 "1000000000000:P:1:2:1" \
+    run_deep "$name" "$from" 1000000000 W1 "P:1:2:1" \
         -w -t=0 -base=2 -n=66666 -kmin=1 -kmax=10000000 -osp=1000000000
-    sed -i "1s/.*/$from:P:1:2:1/" "$WORK/start.txt"
-    to=$((from + 1000000000))
-    run_timed "$name" "$(prime_count "$from" "$to")" -ci=in.txt -cp=out.txt -osp="$to"
     primesieve_ratios "$name" "$from" 1000000000
 done

@@ -3,11 +3,7 @@
 # continued over 2*10^7 from 10^17 (W4c) and from 10^18 (W4d): short deep
 # runs of the fixed-k engine, where placing the generator is much of the cost.
 source "$(dirname "$0")/../scripts/whole-run-bench.sh"
-for run in "W4c 100000000000000000" "W4d 1000000000000000000"; do
-    read -r name from <<< "$run"
-    prepare_start W4 "1000000000000:M:1:2:258" \
-        -w -t=17 -base=2 -k=3 -nmin=100000 -nmax=1000000 -osp=1000000000
-    sed -i "1s/.*/$from:M:1:2:258/" "$WORK/start.txt"
-    to=$((from + 20000000))
-    run_timed "$name" "$(prime_count "$from" "$to")" -ci=in.txt -cp=out.txt -osp="$to"
-done
+run_deep W4c 100000000000000000 20000000 W4 "M:1:2:258" \
+    -w -t=17 -base=2 -k=3 -nmin=100000 -nmax=1000000 -osp=1000000000
+run_deep W4d 1000000000000000000 20000000 W4 "M:1:2:258" \
+    -w -t=17 -base=2 -k=3 -nmin=100000 -nmax=1000000 -osp=1000000000

@@ -100,6 +100,18 @@ prepare_start() {
     cp "$kept" "$WORK/start.txt"
 }
 
+# run_deep NAME FROM SPAN START HEADER_TAIL ARGS...: the kept start file START
+# (made with ARGS as prepare_start makes it) under the header FROM:HEADER_TAIL,
+# continued over SPAN and timed.
+run_deep() {
+    local name=$1 from=$2 span=$3 start=$4 tail=$5
+    shift 5
+    prepare_start "$start" "1000000000000:$tail" "$@"
+    sed -i "1s/.*/$from:$tail/" "$WORK/start.txt"
+    local to=$((from + span))
+    run_timed "$name" "$(prime_count "$from" "$to")" -ci=in.txt -cp=out.txt -osp="$to"
+}
+
 # primesieve_ratios NAME FROM SPAN: primesieve over the primes of (FROM,
 # FROM + SPAN] on one thread beside the last run_timed: its count (the
 # primesieve command, median processor seconds of BENCH_REPEAT runs) and its
@@ -122,13 +134,13 @@ primesieve_ratios() {
     local iterator="${BENCH_PRIME_SOURCE:-$ROOT/build/bench/bench_prime_source}"
     if [[ -x "$iterator" ]]; then
         local seconds
-        seconds=$("$iterator" --benchmark_filter="^PrimesieveIteratorOver/$from/$span/" --benchmark_format=csv \
+        seconds=$("$iterator" --benchmark_filter="^PrimesieveIterator/$from/$span/" --benchmark_format=csv \
             --benchmark_repetitions="$BENCH_REPEAT" --benchmark_report_aggregates_only=true 2> /dev/null |
             awk -F, '/_median"?,/ { print $4 / 1000 }')
         if [[ -n "$seconds" ]]; then
             echo "$name: primesieve's iterator $seconds s processor; the run takes $(awk -v a="$RUN_SECONDS" -v b="$seconds" 'BEGIN { printf "%.2f", a / b }')x its time"
         else
-            echo "$name: $iterator has no PrimesieveIteratorOver/$from/$span (built without primesieve?)" >&2
+            echo "$name: $iterator has no PrimesieveIterator/$from/$span (built without primesieve?)" >&2
         fi
     else
         echo "$name: no $iterator (configure with -DCRIBLER_BENCH=ON) for primesieve's iterator" >&2
