@@ -102,14 +102,15 @@ prepare_start() {
 
 # run_deep NAME FROM SPAN START HEADER_TAIL ARGS...: the kept start file START
 # (made with ARGS as prepare_start makes it) under the header FROM:HEADER_TAIL,
-# continued over SPAN and timed.
+# continued over SPAN and timed (at normal priority: on a busy machine the
+# lowest starves).
 run_deep() {
     local name=$1 from=$2 span=$3 start=$4 tail=$5
     shift 5
     prepare_start "$start" "1000000000000:$tail" "$@"
     sed -i "1s/.*/$from:$tail/" "$WORK/start.txt"
     local to=$((from + span))
-    run_timed "$name" "$(prime_count "$from" "$to")" -ci=in.txt -cp=out.txt -osp="$to"
+    run_timed "$name" "$(prime_count "$from" "$to")" -ci=in.txt -cp=out.txt -osp="$to" -own
 }
 
 # primesieve_ratios NAME FROM SPAN: primesieve over the primes of (FROM,
