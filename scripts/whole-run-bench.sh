@@ -88,7 +88,8 @@ run_timed() {
 
 # prepare_start NAME HEADER ARGS...: the start file of a continued benchmark:
 # a new sieve made with ARGS (not timed, kept in $KEEP), its header replaced
-# by HEADER.
+# by HEADER.  Benchmarks that continue the same survivors from different
+# depths share the kept file: the header is set again at every copy.
 prepare_start() {
     local name=$1 header=$2
     shift 2
@@ -97,7 +98,7 @@ prepare_start() {
         (cd "$WORK" && "$CCRIBLER" "$@" -wp=prepared.txt > prepare.log)
         sed "1s/.*/$header/" "$WORK/prepared.txt" > "$kept"
     fi
-    cp "$kept" "$WORK/start.txt"
+    sed "1s/.*/$header/" "$kept" > "$WORK/start.txt"
 }
 
 # run_deep NAME FROM SPAN START HEADER_TAIL ARGS...: the kept start file START

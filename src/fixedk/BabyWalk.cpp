@@ -88,8 +88,10 @@ Walks chosenWalks() {
     if (path != WalkPath::Portable) walks.addition = babyWalkAvx512;
     if (path == WalkPath::Avx512Ifma) {
         walks.multiplication = multiplyWalkAvx512Ifma;
+        walks.wideMultiplication = multiplyWalkAvx512IfmaWide;
         walks.giants = giantWalkAvx512Ifma;
         walks.powers = lanePowersAvx512Ifma;
+        walks.widePowers = lanePowersAvx512IfmaWide;
     }
     return walks;
 }

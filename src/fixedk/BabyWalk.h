@@ -13,10 +13,11 @@
 // The multiplication walk serves any other step S (a strided search): sixteen
 // chains multiplied by S with Shoup's method, q = floor(y*S'/2^64) for the
 // precomputed S' = floor(S*2^64/p), then y*S - q*p (below 2p) and one
-// subtraction: exact for p < 2^63.  The AVX-512 IFMA one does the same in
-// 52-bit halves (S' shifted down by 12) for p < 2^50, two registers of eight
-// chains.  The values stay in Montgomery form: multiplying by the plain S maps
-// the form of y to the form of y*S.
+// subtraction: exact for p < 2^63.  The AVX-512 IFMA ones do the same in two
+// registers of eight chains, in 52-bit halves (S' shifted down by 12) for
+// p < 2^50 and with a quotient from two 52-bit limbs for p < 2^62
+// (ShoupLanes.h).  The values stay in Montgomery form: multiplying by the
+// plain S maps the form of y to the form of y*S.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,8 @@ inline constexpr uint32_t AdditionChains = 8;
 inline constexpr uint32_t MultiplicationChains = 16;
 // The IFMA walk's bound on p: 2p below 2^52 with room to spare.
 inline constexpr uint64_t IfmaModulusLimit = uint64_t{1} << 50;
+// The wide lanes' bound: the wide Shoup product's 4p stays below 2^64.
+inline constexpr uint64_t WideModulusLimit = uint64_t{1} << 62;
 
 // starts: the eight chains' first values; steps: the steps per chain; base:
 // the multiplier of a step.  Writes the hits to hits (room for 8*steps) and
@@ -59,6 +62,9 @@ size_t multiplyWalkPortable(const uint32_t* presence, const uint64_t* starts, ui
                             uint64_t step, uint64_t quotient, BabyHit* hits);
 size_t multiplyWalkAvx512Ifma(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
                               uint64_t step, uint64_t quotient, BabyHit* hits);
+// Any modulus: at or above WideModulusLimit it walks portably.
+size_t multiplyWalkAvx512IfmaWide(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
+                                  uint64_t step, uint64_t quotient, BabyHit* hits);
 
 // floor(step*2^64/p) for step < p.
 uint64_t shoupQuotient(uint64_t step, uint64_t p);
@@ -68,13 +74,14 @@ enum class WalkPath : uint8_t { Best = 0, Portable = 1, Avx512 = 2, Avx512Ifma =
 // or a benchmark forces a path.  false (and no change) when the processor
 // lacks it.  Avx512 walks the additions in lanes and the multiplications
 // portably; Avx512Ifma walks both and the giant steps in lanes and takes the
-// plans' powers in lanes too.
+// plans' powers in lanes too, for moduli below WideModulusLimit.
 bool useWalkPath(WalkPath path);
 
 // The walks of a run, chosen once when its search is prepared: the
 // multiplication walk for p below IfmaModulusLimit and the one above, the
 // giant walk; and with them the lane powers of the plans, for p below
-// IfmaModulusLimit and above.
+// IfmaModulusLimit and above (the wide ones take any modulus, and walk
+// portably from WideModulusLimit on).
 struct Walks {
     BabyWalk addition = babyWalkPortable;
     MultiplyWalk multiplication = multiplyWalkPortable;

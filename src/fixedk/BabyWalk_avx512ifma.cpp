@@ -1,7 +1,7 @@
 // The multiplication walk on AVX-512 IFMA: sixteen chains in two registers,
-// each step Shoup's product in 52-bit halves (ShoupLanes.h).  The filter
-// words of both registers come in two gathers, and one test per register
-// gives the hits.
+// each step Shoup's product (ShoupLanes.h), in 52-bit halves below 2^50 and
+// from two limbs below 2^62.  The filter words of both registers come in two
+// gathers, and one test per register gives the hits.
 // GCC 12 takes the intrinsics' undefined start values for uninitialised ones.
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -20,13 +20,11 @@ inline __mmask8 filterHits(__m512i y, const uint32_t* presence, __m512i wordMask
     return _mm512_test_epi64_mask(bits, one);
 }
 
-}  // namespace
-
-size_t multiplyWalkAvx512Ifma(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
-                              uint64_t step, uint64_t quotient, BabyHit* hits) {
+template <typename Product>
+size_t walk(const uint32_t* presence, const uint64_t* starts, uint32_t steps, const Product& product,
+            BabyHit* hits) {
     __m512i low = _mm512_loadu_si512(starts);
     __m512i high = _mm512_loadu_si512(starts + 8);
-    const ShoupLanes product(p, step, quotient);
     const __m512i wordMask = _mm512_set1_epi64(static_cast<long long>(PresenceWordMask));
     const __m512i bitMask = _mm512_set1_epi64(31);
     const __m512i one = _mm512_set1_epi64(1);
@@ -46,6 +44,19 @@ size_t multiplyWalkAvx512Ifma(const uint32_t* presence, const uint64_t* starts, 
         high = product.times(high);
     }
     return count;
+}
+
+}  // namespace
+
+size_t multiplyWalkAvx512Ifma(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
+                              uint64_t step, uint64_t quotient, BabyHit* hits) {
+    return walk(presence, starts, steps, ShoupLanes(p, step, quotient), hits);
+}
+
+size_t multiplyWalkAvx512IfmaWide(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
+                                  uint64_t step, uint64_t quotient, BabyHit* hits) {
+    if (p >= WideModulusLimit) return multiplyWalkPortable(presence, starts, steps, p, step, quotient, hits);
+    return walk(presence, starts, steps, ShoupWideLanes(p, step, quotient), hits);
 }
 
 }  // namespace FixedK

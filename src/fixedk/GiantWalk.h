@@ -1,7 +1,7 @@
 // The giant values of the search: T_j = t*b^-(j*m) for j < giants, in
 // Montgomery form, each the fully reduced number, so every path fills the
 // same table.  The portable walk runs four chains with the step b^-4m; the
-// AVX-512 IFMA one, for p below IfmaModulusLimit and more than a few giants,
+// AVX-512 IFMA one, for p below WideModulusLimit and more than a few giants,
 // sixteen chains in two registers with the step b^-16m by Shoup's method
 // (the multiplication walk's product), from sixteen first values made
 // portably.
@@ -19,7 +19,7 @@ using GiantWalk = void (*)(const Montgomery::Modulus& mod, uint64_t start, uint6
 
 void giantWalkPortable(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants,
                        uint64_t* values);
-// Any modulus: at or above IfmaModulusLimit it walks portably.
+// Any modulus: at or above WideModulusLimit it walks portably.
 void giantWalkAvx512Ifma(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants,
                          uint64_t* values);
 

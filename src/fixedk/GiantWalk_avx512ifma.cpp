@@ -1,8 +1,9 @@
 // The giant walk on AVX-512 IFMA.  The first sixteen values come from the
 // portable walk's products (four, then four more by b^-4m, then eight by
 // b^-8m); each register of eight then advances by the plain S = b^-16m with
-// Shoup's product in 52-bit halves (ShoupLanes.h).  Multiplying the
-// Montgomery form of y by the plain S gives the Montgomery form of y*S.
+// Shoup's product (ShoupLanes.h), in 52-bit halves below 2^50 and from two
+// limbs below 2^62.  Multiplying the Montgomery form of y by the plain S
+// gives the Montgomery form of y*S.
 // GCC 12 takes the intrinsics' undefined start values for uninitialised ones.
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -13,22 +14,12 @@
 #include "fixedk/ShoupLanes.h"
 
 namespace FixedK {
+namespace {
 
-void giantWalkAvx512Ifma(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants,
-                         uint64_t* T) {
-    constexpr uint32_t Lanes = 16;
-    if (giants < 2 * Lanes || mod.p >= IfmaModulusLimit) {
-        giantWalkPortable(mod, start, step, giants, T);
-        return;
-    }
-    T[0] = start;
-    for (uint32_t j = 1; j < 4; ++j) T[j] = mod.mul(T[j - 1], step);
-    const uint64_t step4 = mod.square(mod.square(step));
-    for (uint32_t j = 4; j < 8; ++j) T[j] = mod.mul(T[j - 4], step4);
-    const uint64_t step8 = mod.square(step4);
-    for (uint32_t j = 8; j < Lanes; ++j) T[j] = mod.mul(T[j - 8], step8);
-    const uint64_t plain = mod.from(mod.square(step8));
-    const ShoupLanes product(mod.p, plain, shoupQuotient(plain, mod.p));
+constexpr uint32_t Lanes = 16;
+
+template <typename Product>
+void walk(const Product& product, uint32_t giants, uint64_t* T) {
     __m512i low = _mm512_loadu_si512(T), high = _mm512_loadu_si512(T + 8);
     uint32_t j = Lanes;
     for (; j + Lanes <= giants; j += Lanes) {
@@ -42,6 +33,28 @@ void giantWalkAvx512Ifma(const Montgomery::Modulus& mod, uint64_t start, uint64_
     const auto keep = [](uint32_t count) { return static_cast<__mmask8>(count >= 8 ? 0xff : (1u << count) - 1); };
     _mm512_mask_storeu_epi64(T + j, keep(rest), product.times(low));
     if (rest > 8) _mm512_mask_storeu_epi64(T + j + 8, keep(rest - 8), product.times(high));
+}
+
+}  // namespace
+
+void giantWalkAvx512Ifma(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants,
+                         uint64_t* T) {
+    if (giants < 2 * Lanes || mod.p >= WideModulusLimit) {
+        giantWalkPortable(mod, start, step, giants, T);
+        return;
+    }
+    T[0] = start;
+    for (uint32_t j = 1; j < 4; ++j) T[j] = mod.mul(T[j - 1], step);
+    const uint64_t step4 = mod.square(mod.square(step));
+    for (uint32_t j = 4; j < 8; ++j) T[j] = mod.mul(T[j - 4], step4);
+    const uint64_t step8 = mod.square(step4);
+    for (uint32_t j = 8; j < Lanes; ++j) T[j] = mod.mul(T[j - 8], step8);
+    const uint64_t plain = mod.from(mod.square(step8));
+    const uint64_t quotient = shoupQuotient(plain, mod.p);
+    if (mod.p < IfmaModulusLimit)
+        walk(ShoupLanes(mod.p, plain, quotient), giants, T);
+    else
+        walk(ShoupWideLanes(mod.p, plain, quotient), giants, T);
 }
 
 }  // namespace FixedK

@@ -2,9 +2,10 @@
 // up to four chains per prime (PowerChains); a batch of primes computes them
 // as lanes, one prime per lane, every lane with its own modulus.  The
 // portable routine runs each prime's chains in lockstep (powersTogether); the
-// AVX-512 IFMA one runs sixteen primes in the lanes of two registers with
-// 52-bit Montgomery products, for moduli below IfmaModulusLimit.  Both give
-// every power fully reduced, so their results are the same numbers.
+// AVX-512 IFMA ones run sixteen primes in the lanes of two registers with
+// 52-bit Montgomery products for moduli below IfmaModulusLimit, and with
+// products of two 52-bit limbs for the wider ones.  All give every power
+// fully reduced, so their results are the same numbers.
 #pragma once
 
 #include <cstdint>
@@ -44,5 +45,7 @@ using LanePowers = void (*)(const Montgomery::Modulus* const* mods, PowerChains*
 void lanePowersPortable(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);
 // Every modulus below IfmaModulusLimit.
 void lanePowersAvx512Ifma(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);
+// Any moduli: all of them portably when one is at or above WideModulusLimit.
+void lanePowersAvx512IfmaWide(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);
 
 }  // namespace FixedK

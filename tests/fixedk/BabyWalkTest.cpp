@@ -65,9 +65,11 @@ TEST(BabyWalkTest, EveryMultiplicationWalkFindsThePortableHits) {
     std::mt19937_64 random(12);
     std::vector<uint32_t> presence(FixedK::PresenceWordMask + 1);
     constexpr uint32_t chains = FixedK::MultiplicationChains;
-    // Both sides of 2^32 and of the IFMA bound, and the largest moduli.
+    // Both sides of 2^32, of the IFMA bound and of the wide lanes' bound, and
+    // the largest moduli.
     for (uint64_t p : {uint64_t{7}, uint64_t{1000003}, uint64_t{4294967311}, (uint64_t{1} << 50) - 27,
-                       (uint64_t{1} << 50) + 55, (uint64_t{1} << 62) + 135, (uint64_t{1} << 63) - 25}) {
+                       (uint64_t{1} << 50) + 55, uint64_t{100000000000000003}, FixedK::WideModulusLimit - 57,
+                       FixedK::WideModulusLimit - 1, (uint64_t{1} << 62) + 135, (uint64_t{1} << 63) - 25}) {
         for (int round = 0; round < 3; ++round) {
             for (uint32_t& word : presence) word = static_cast<uint32_t>(random() & random());
             presence[0] |= 0x55;
@@ -103,6 +105,7 @@ TEST(BabyWalkTest, EveryGiantWalkGivesTheGmpValues) {
     std::mt19937_64 random(13);
     const uint64_t limit = FixedK::IfmaModulusLimit;
     for (uint64_t p : {uint64_t{7}, uint64_t{1000003}, uint64_t{1000000000039}, limit - 1, limit - 27, limit + 55,
+                       uint64_t{100000000000000003}, FixedK::WideModulusLimit - 57, FixedK::WideModulusLimit - 1,
                        (uint64_t{1} << 63) - 25}) {
         const mpz_class P(std::to_string(p)), R = mpz_class(1) << 64;
         // Counts about the lanes' multiples (16 and 32) and a long one.

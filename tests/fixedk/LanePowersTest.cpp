@@ -1,8 +1,9 @@
 // The lane powers of every path the processor runs give GMP's powers, in
 // Montgomery form, for moduli of every size (the IFMA routine below its bound,
-// the wide one above it), every kind of chain and lanes of mixed chain
-// counts; and the plans of a batch of primes hold GMP's starting values and
-// skip exactly the primes that the one-prime plan skips.
+// the wide one above it, in lanes up to its own bound and portably beyond),
+// every kind of chain and lanes of mixed chain counts; and the plans of a
+// batch of primes hold GMP's starting values and skip exactly the primes that
+// the one-prime plan skips.
 #include <gtest/gtest.h>
 #include <gmpxx.h>
 
@@ -37,13 +38,21 @@ TEST(LanePowersTest, EveryPathGivesTheGmpPowers) {
     std::mt19937_64 random(21);
     const uint64_t limit = FixedK::IfmaModulusLimit;
     // Odd moduli: small, about 2^32, the largest below the IFMA bound, and
-    // (wide only) just above it and near 2^63.
+    // (wide only) just above it, about 10^17, the largest below the wide
+    // lanes' bound (sixteen lanes of them, and a lone one), and a lane at or
+    // above that bound, which sends the whole group to the portable routine.
+    const uint64_t top = FixedK::WideModulusLimit;
     const std::vector<std::vector<uint64_t>> narrow = {
         {3, 5, 7, 1000003, 4294967311, 1000000000039, limit - 1, limit - 27},
         {limit - 1, limit - 3, limit - 5, limit - 7, limit - 9, limit - 11, limit - 13, limit - 15},
         {1000003}};
+    std::vector<uint64_t> topLanes;
+    for (uint64_t i = 1; i <= 31; i += 2) topLanes.push_back(top - i);
     const std::vector<std::vector<uint64_t>> wide = {
-        {limit + 1, limit + 55, (uint64_t{1} << 62) + 135, (uint64_t{1} << 63) - 25, 7}};
+        {limit + 1, limit + 55, 100000000000000003, top - 57, top - 1, 7, 1000003, 4294967311},
+        topLanes,
+        {top - 57},
+        {limit + 55, top + 135, (uint64_t{1} << 63) - 25, 7}};
     const FixedK::Times kinds[3] = {FixedK::Times::Product, FixedK::Times::Double, FixedK::Times::Halve};
     for (FixedK::WalkPath path : runnablePaths()) {
         ASSERT_TRUE(FixedK::useWalkPath(path));
@@ -109,7 +118,8 @@ TEST(LanePowersTest, BatchedPlansHoldTheGmpStartingValues) {
         {0x102, 2, 3, {}, 100000, 1000000}, {0x101, 2, 5, {}, 1000, 300000},
         {0x101, 3, 2, {}, 100000, 500000},  {0x8002, 10, 7, {}, 1000, 200000}};
     std::vector<uint64_t> primes;
-    for (uint64_t from : {uint64_t{1000000000000}, limit - 3000, (uint64_t{1} << 62)}) {
+    for (uint64_t from : {uint64_t{1000000000000}, limit - 3000, uint64_t{100000000000000000},
+                          FixedK::WideModulusLimit - 7000, FixedK::WideModulusLimit}) {
         const std::vector<uint64_t> some = primesFrom(from, 150);
         primes.insert(primes.end(), some.begin(), some.end());
     }
