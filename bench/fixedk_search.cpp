@@ -142,9 +142,9 @@ void LanePowers(benchmark::State& state) {
 }
 BENCHMARK(LanePowers)->ArgsProduct({{0, 1, 2}, {1, 3}});
 
-// Whole primes of 3.2^n-1, n from 100,000 to 1,000,000, every candidate
-// kept (stride 1): plans a batch at a time, then each search.  Arguments:
-// size class, path.
+// Whole primes of 3.2^n-1, n from 100,000 on (900,001 values of n, or
+// fewer), every candidate kept (stride 1): plans a batch at a time, then
+// each search.  Arguments: size class, path, count of n.
 void WholePrimes(benchmark::State& state) {
     if (!forcePath(state, state.range(1))) return;
     constexpr size_t Count = 4096;
@@ -154,7 +154,8 @@ void WholePrimes(benchmark::State& state) {
     family.plus = false;
     family.k = 3;
     family.nmin = 100000;
-    family.N = 900001;
+    family.N = static_cast<uint32_t>(state.range(2));
+    family.largestPiece = FixedK::largestPieceFor(family.N);
     family.residueTest = true;  // 3 divides k: both parities remain
     family.s = 0;
     FixedK::RunSearch search;
@@ -177,7 +178,7 @@ void WholePrimes(benchmark::State& state) {
     setRate(state, Count, "primes/s");
     FixedK::useWalkPath(FixedK::WalkPath::Best);
 }
-BENCHMARK(WholePrimes)->ArgsProduct({{0, 1, 2}, {1, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(WholePrimes)->ArgsProduct({{0, 1, 2}, {1, 3}, {900001, 30000, 3000}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -80,6 +80,7 @@ Family Family::ofRun() {
     f.kIsPrimorial = (mode & Mode::Primorial) != 0 && !params.kIsProduct;
     f.nmin = params.rangeMin;
     f.N = static_cast<uint32_t>(params.rangeMax - params.rangeMin + 1);
+    f.largestPiece = largestPieceFor(f.N);
     if (!f.powerPlusK && f.base == 2) {
         f.residueTest = true;
         const int64_t r3 = kModThree(f);
@@ -148,7 +149,8 @@ bool Family::planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSt
 
     // The class of n comes from the power residues by h; b^nmin rides along
     // with those long powers, whose chains leave room.
-    steps.d = smoothPart(p);
+    steps.pieces = piecesOfPrime(p, largestPiece);
+    steps.d = steps.pieces.d;
     steps.h = (p - 1) / steps.d;
     const Times timesB = base == 2 ? Times::Double : Times::Product;
     const bool plainT = steps.tM == mod.one || steps.tM == p - mod.one;
@@ -169,7 +171,6 @@ void Family::planPieces(const Montgomery::Modulus& mod, PlanSteps& steps) {
     uint64_t* powers = steps.longChains.powers;
     if (steps.longChains.count == 3) powers[3] = steps.tM == mod.one || steps.h % 2 == 0 ? mod.one : steps.tM;
     // u = b^h, x = c^h, w = t^h by each piece's cofactor; w = 1 needs no chain.
-    steps.pieces = piecesOf(steps.d);
     const bool plainW = powers[3] == mod.one;
     for (uint32_t i = 0; i < steps.pieces.count; ++i) {
         PowerChains& chains = steps.pieceChains[i];

@@ -28,7 +28,7 @@ struct PlanSteps {
     uint64_t h = 0;
     PowerChains longChains, shortChains;
     ClassPieces pieces;
-    PowerChains pieceChains[6];
+    PowerChains pieceChains[MostPieces];
 };
 
 struct Family {
@@ -40,6 +40,8 @@ struct Family {
     bool kIsPrimorial = false;
     int64_t nmin = 0;
     uint32_t N = 0;
+    // The largest prime piece of the exponent's class (largestPieceFor(N)).
+    uint32_t largestPiece = LargestPiecePrime;
     // The quadratic-residue test of base 2 (k*2^n+-1 forms): skip p unless
     // (s*K | p) = 1; s = 0 means both parities remain: (t*K | p) = 1 or
     // (t'*K | p) = 1 with t = -+2, t' = -+1.  Without it (other bases, b^n+-k,

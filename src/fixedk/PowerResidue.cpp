@@ -1,11 +1,15 @@
-// Each piece of d is a prime power q^k (16, 9, 5, 7, 11 or 13 at most): with
-// f = d/q^k, u^f has an order dividing q^k, so walking x^f * (u^f)^i for i
-// from 0 until the walk returns to x^f gives both that order and the one i,
-// if any, where it meets w^f.  The walks are short; the powers by f are the
-// main cost, a few products each.
+// Each piece of d is a prime power q^k (2^4, 3^2 or a prime at most): with
+// f = d/q^k, u^f has an order dividing q^k.  For 2^k and 3^k, walking
+// x^f * (u^f)^i for i from 0 until the walk returns to x^f gives both that
+// order and the one i, if any, where it meets w^f.  For a prime q the order
+// is 1 or q, and then w^f lies on the walk, which stops where it meets it
+// (q/2 steps on the average).  The powers by f and these walks are the
+// class's cost.
 #include "fixedk/PowerResidue.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <utility>
 
 #include "fixedk/NumberTheory.h"
@@ -13,66 +17,85 @@
 namespace FixedK {
 namespace {
 
-constexpr uint32_t PieceCount = 6;
-
-// x^-1 mod m for x coprime to m (m small), by the extended Euclid algorithm.
+// x^-1 mod m for x coprime to m (m below 2^31), by the extended Euclid
+// algorithm in 32-bit steps (their divisions are the quick ones).
 uint32_t inverseModSmall(uint32_t x, uint32_t m) {
-    int64_t a = x % m, b = m, s = 1, t = 0;
+    int32_t a = static_cast<int32_t>(x % m), b = static_cast<int32_t>(m), s = 1, t = 0;
     while (b != 0) {
-        const int64_t q = a / b;
+        const int32_t q = a / b;
         a -= q * b;
         s -= q * t;
         std::swap(a, b);
         std::swap(s, t);
     }
-    s %= static_cast<int64_t>(m);
-    return static_cast<uint32_t>(s < 0 ? s + m : s);
+    s %= static_cast<int32_t>(m);
+    return static_cast<uint32_t>(s < 0 ? s + static_cast<int32_t>(m) : s);
+}
+
+
+// Calls take(q, q divides value) for every q of PiecePrimes in order, each
+// test by a constant divisor (the compiler turns it into a product).
+template <typename Value, typename Take, size_t... I>
+inline void eachPiecePrime(Value value, Take take, std::index_sequence<I...>) {
+    (take(PiecePrimes[I], value % PiecePrimes[I] == 0), ...);
+}
+
+// The pieces of d's 2 and 3 parts (at most 2^4 and 3^2, from the factors of
+// value) and of each prime of PiecePrimes up to largest that divides value,
+// while d stays below PieceProductLimit.
+template <typename Value>
+ClassPieces piecesOfValue(Value value, uint32_t largest) {
+    ClassPieces out;
+    uint64_t d = 1;
+    const auto add = [&](uint32_t piece) {
+        if (d * piece >= PieceProductLimit) return;
+        d *= piece;
+        out.piece[out.count++] = piece;
+    };
+    const uint32_t two = uint32_t{1} << std::min(__builtin_ctzll(value), 4);
+    if (two > 1) add(two);
+    const uint32_t three = value % 9 == 0 ? 9u : value % 3 == 0 ? 3u : 1u;
+    if (three > 1) add(three);
+    eachPiecePrime(value, [&](uint32_t q, bool divides) { if (divides && q <= largest) add(q); },
+                   std::make_index_sequence<PiecePrimeCount>{});
+    out.d = static_cast<uint32_t>(d);
+    for (uint32_t i = 0; i < out.count; ++i) out.cofactor[i] = out.d / out.piece[i];
+    return out;
 }
 
 }  // namespace
 
-uint32_t smoothPart(uint64_t p) {
-    // Constant divisors: the compiler turns each test into a product.
-    const uint64_t q = p - 1;
-    uint32_t d = uint32_t{1} << std::min(__builtin_ctzll(q), 4);
-    d *= q % 9 == 0 ? 9 : q % 3 == 0 ? 3 : 1;
-    if (q % 5 == 0) d *= 5;
-    if (q % 7 == 0) d *= 7;
-    if (q % 11 == 0) d *= 11;
-    if (q % 13 == 0) d *= 13;
-    return d;
+uint32_t largestPieceFor(uint32_t N) {
+    return std::clamp(static_cast<uint32_t>(std::sqrt(static_cast<double>(N)) / 10), 13u, LargestPiecePrime);
 }
 
-ClassPieces piecesOf(uint32_t d) {
-    // Constant divisors, as in smoothPart: d holds 2^4, 3^2 and the others
-    // once at most.
-    const uint32_t pieces[PieceCount] = {uint32_t{1} << std::min(__builtin_ctz(d), 4),
-                                         d % 9 == 0 ? 9u : d % 3 == 0 ? 3u : 1u,
-                                         d % 5 == 0 ? 5u : 1u,
-                                         d % 7 == 0 ? 7u : 1u,
-                                         d % 11 == 0 ? 11u : 1u,
-                                         d % 13 == 0 ? 13u : 1u};
-    ClassPieces out;
-    for (uint32_t i = 0; i < PieceCount; ++i) {
-        if (pieces[i] == 1) continue;
-        out.piece[out.count] = pieces[i];
-        out.cofactor[out.count] = d / pieces[i];
-        ++out.count;
-    }
-    return out;
-}
+ClassPieces piecesOfPrime(uint64_t p, uint32_t largest) { return piecesOfValue(p - 1, largest); }
+
+ClassPieces piecesOf(uint32_t d) { return piecesOfValue(d, LargestPiecePrime); }
 
 bool joinPiece(const Montgomery::Modulus& mod, uint64_t uq, uint64_t xq, uint64_t wq, uint32_t piece,
                ExponentClass& out) {
-    uint64_t y = xq;
     uint32_t order = 0, found = piece;
-    do {
-        if (y == wq && found == piece) found = order;
-        y = mod.mul(y, uq);
-        ++order;
-    } while (y != xq && order < piece);
-    if (y != xq) return true;  // not a group of order dividing piece: no condition
-    if (found == piece) return false;
+    if (piece % 2 != 0 && piece % 3 != 0) {
+        // A prime piece: u^f is 1 or of order piece, and then x^f and w^f
+        // lie in the group it makes (for a prime p), so the walk stops where
+        // it meets w^f.
+        if (uq == mod.one) return xq == wq;
+        uint64_t y = xq;
+        for (found = 0; found < piece && y != wq; ++found) y = mod.mul(y, uq);
+        if (found == piece) return true;  // p is not prime: no condition
+        order = piece;
+    } else {
+        // 2^k and 3^k: the walk comes back to x^f after the order of u^f.
+        uint64_t y = xq;
+        do {
+            if (y == wq && found == piece) found = order;
+            y = mod.mul(y, uq);
+            ++order;
+        } while (y != xq && order < piece);
+        if (y != xq) return true;  // not a group of order dividing piece: no condition
+        if (found == piece) return false;
+    }
     // n = out.n0 (mod out.e) and n = found (mod order), coprime moduli.
     const uint32_t k = static_cast<uint32_t>(
         (uint64_t{(found + order - out.n0 % order) % order} * inverseModSmall(out.e, order)) % order);

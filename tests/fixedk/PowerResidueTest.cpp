@@ -54,7 +54,8 @@ TEST(PowerResidueTest, TheClassHoldsEverySolution) {
 TEST(PowerResidueTest, PlantedSolutionsOfLargePrimesLieInTheClass) {
     std::mt19937_64 random(6);
     // 5040 divides p - 1 for the first three, and 11 is no q-th power for any
-    // prime q of 5040 there, so the class of base 11 is n modulo 5040.
+    // prime q of 5040 there, so the class of base 11 is n modulo a multiple
+    // of 5040 (of more where p - 1 has a larger small prime, 23 for the third).
     for (uint64_t p : {uint64_t{15121}, uint64_t{4295118241}, uint64_t{1125899906886721},
                        uint64_t{4294967311}, (uint64_t{1} << 62) + 135}) {
         const Montgomery::Modulus mod(p);
@@ -66,7 +67,7 @@ TEST(PowerResidueTest, PlantedSolutionsOfLargePrimesLieInTheClass) {
                 ASSERT_TRUE(cls.solvable) << p;
                 EXPECT_EQ(n % cls.e, cls.n0) << p;
                 if (b == 11 && (p - 1) % 5040 == 0) {
-                    EXPECT_EQ(cls.e, 5040u) << p;
+                    EXPECT_EQ(cls.e % 5040, 0u) << p;
                 }
             }
         }
