@@ -61,65 +61,6 @@ inline __m512i halve(__m512i x, const LaneModuli& m) {
     return _mm512_srli_epi64(_mm512_mask_add_epi64(x, odd, x, m.p), 1);
 }
 
-// Every chain of the lanes in Registers registers of eight.
-template <int Chains>
-void powers(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes) {
-    constexpr int Registers = PowerLanes / 8;
-    alignas(64) uint64_t p[PowerLanes], negInverse[PowerLanes], one[PowerLanes];
-    alignas(64) uint64_t bases[Chains][PowerLanes], exponents[Chains][PowerLanes];
-    uint64_t all = 0;
-    for (uint32_t i = 0; i < PowerLanes; ++i) {
-        const uint32_t from = i < lanes ? i : 0;  // spare lanes repeat the first
-        p[i] = mods[from]->p;
-        negInverse[i] = (0 - mods[from]->inv) & ((uint64_t{1} << 52) - 1);
-        one[i] = mods[from]->one;
-        for (int c = 0; c < Chains; ++c) {
-            bases[c][i] = chains[from]->bases[c];
-            exponents[c][i] = chains[from]->exponents[c];
-            all |= exponents[c][i];
-        }
-    }
-    LaneModuli m[Registers];
-    __m512i x[Chains][Registers], acc[Chains][Registers], e[Chains][Registers];
-    for (int r = 0; r < Registers; ++r) {
-        m[r].p = _mm512_load_si512(p + 8 * r);
-        m[r].negInverse = _mm512_load_si512(negInverse + 8 * r);
-        m[r].one = _mm512_set1_epi64(1);
-        m[r].zero = _mm512_setzero_si512();
-        __m512i unit = _mm512_load_si512(one + 8 * r);
-        for (int c = 0; c < Chains; ++c) x[c][r] = _mm512_load_si512(bases[c] + 8 * r);
-        for (int s = 0; s < FormShift; ++s) {
-            unit = halve(unit, m[r]);
-            for (int c = 0; c < Chains; ++c) x[c][r] = halve(x[c][r], m[r]);
-        }
-        for (int c = 0; c < Chains; ++c) {
-            acc[c][r] = unit;
-            e[c][r] = _mm512_load_si512(exponents[c] + 8 * r);
-        }
-    }
-    Times times[Chains];
-    for (int c = 0; c < Chains; ++c) times[c] = chains[0]->times[c];
-    for (int bit = Montgomery::bitLength(all) - 1; bit >= 0; --bit) {
-        const __m512i mask = _mm512_set1_epi64(static_cast<long long>(uint64_t{1} << bit));
-        for (int c = 0; c < Chains; ++c) {
-            for (int r = 0; r < Registers; ++r) {
-                const __m512i square = product(acc[c][r], acc[c][r], m[r]);
-                const __m512i next = times[c] == Times::Double  ? twice(square, m[r])
-                                     : times[c] == Times::Halve ? halve(square, m[r])
-                                                                : product(square, x[c][r], m[r]);
-                acc[c][r] = _mm512_mask_mov_epi64(square, _mm512_test_epi64_mask(e[c][r], mask), next);
-            }
-        }
-    }
-    for (int c = 0; c < Chains; ++c) {
-        for (int r = 0; r < Registers; ++r) {
-            for (int s = 0; s < FormShift; ++s) acc[c][r] = twice(acc[c][r], m[r]);
-            _mm512_store_si512(bases[c] + 8 * r, acc[c][r]);
-        }
-    }
-    for (uint32_t i = 0; i < lanes; ++i)
-        for (int c = 0; c < Chains; ++c) chains[i]->powers[c] = bases[c][i];
-}
 
 // The wide lanes' moduli: p whole, its high limb, p^-1 mod 2^52.
 struct WideModuli {
@@ -161,8 +102,50 @@ inline __m512i wideHalve(__m512i x, const WideModuli& m) {
 
 constexpr int WideShift = 104 - 64;
 
-template <int Chains>
-void widePowers(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes) {
+// The 52-bit lanes' arithmetic: values come into the form of R = 2^52 by
+// twelve halvings and leave it by twelve doublings.
+struct NarrowLanes {
+    LaneModuli m;
+    NarrowLanes(__m512i p, __m512i inverse64, __m512i)
+        : m{p, _mm512_and_si512(_mm512_sub_epi64(_mm512_setzero_si512(), inverse64),
+                                _mm512_set1_epi64((int64_t{1} << 52) - 1)),
+            _mm512_set1_epi64(1), _mm512_setzero_si512()} {}
+    __m512i enter(__m512i x) const {
+        for (int s = 0; s < FormShift; ++s) x = halve(x, m);
+        return x;
+    }
+    __m512i leave(__m512i x) const {
+        for (int s = 0; s < FormShift; ++s) x = twice(x, m);
+        return x;
+    }
+    __m512i times(__m512i a, __m512i b) const { return product(a, b, m); }
+    __m512i doubled(__m512i x) const { return twice(x, m); }
+    __m512i halved(__m512i x) const { return halve(x, m); }
+};
+
+// The two-limb lanes' arithmetic: values come into the form of R = 2^104 by
+// forty doublings and leave it by a product with 2^64 mod p.
+struct WideLanes {
+    WideModuli m;
+    __m512i unit;  // 2^64 mod p
+    WideLanes(__m512i p, __m512i inverse64, __m512i one)
+        : m{p, _mm512_srli_epi64(p, 52), _mm512_and_si512(inverse64, _mm512_set1_epi64((int64_t{1} << 52) - 1)),
+            _mm512_set1_epi64(1), _mm512_setzero_si512()},
+          unit(one) {}
+    __m512i enter(__m512i x) const {
+        for (int s = 0; s < WideShift; ++s) x = wideTwice(x, m);
+        return x;
+    }
+    __m512i leave(__m512i x) const { return wideProduct(x, unit, m); }
+    __m512i times(__m512i a, __m512i b) const { return wideProduct(a, b, m); }
+    __m512i doubled(__m512i x) const { return wideTwice(x, m); }
+    __m512i halved(__m512i x) const { return wideHalve(x, m); }
+};
+
+// Every chain of the lanes in Registers registers of eight, in the lanes'
+// arithmetic (NarrowLanes or WideLanes).
+template <typename Arithmetic, int Chains>
+void powers(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes) {
     constexpr int Registers = PowerLanes / 8;
     alignas(64) uint64_t p[PowerLanes], inverse[PowerLanes], one[PowerLanes];
     alignas(64) uint64_t bases[Chains][PowerLanes], exponents[Chains][PowerLanes];
@@ -170,7 +153,7 @@ void widePowers(const Montgomery::Modulus* const* mods, PowerChains* const* chai
     for (uint32_t i = 0; i < PowerLanes; ++i) {
         const uint32_t from = i < lanes ? i : 0;  // spare lanes repeat the first
         p[i] = mods[from]->p;
-        inverse[i] = mods[from]->inv & ((uint64_t{1} << 52) - 1);
+        inverse[i] = mods[from]->inv;
         one[i] = mods[from]->one;
         for (int c = 0; c < Chains; ++c) {
             bases[c][i] = chains[from]->bases[c];
@@ -178,22 +161,15 @@ void widePowers(const Montgomery::Modulus* const* mods, PowerChains* const* chai
             all |= exponents[c][i];
         }
     }
-    WideModuli m[Registers];
-    __m512i x[Chains][Registers], acc[Chains][Registers], e[Chains][Registers], leave[Registers];
+    const Arithmetic a[Registers] = {
+        Arithmetic(_mm512_load_si512(p), _mm512_load_si512(inverse), _mm512_load_si512(one)),
+        Arithmetic(_mm512_load_si512(p + 8), _mm512_load_si512(inverse + 8), _mm512_load_si512(one + 8))};
+    static_assert(Registers == 2, "two registers of lanes");
+    __m512i x[Chains][Registers], acc[Chains][Registers], e[Chains][Registers];
     for (int r = 0; r < Registers; ++r) {
-        m[r].p = _mm512_load_si512(p + 8 * r);
-        m[r].highP = _mm512_srli_epi64(m[r].p, 52);
-        m[r].inverse = _mm512_load_si512(inverse + 8 * r);
-        m[r].one = _mm512_set1_epi64(1);
-        m[r].zero = _mm512_setzero_si512();
-        leave[r] = _mm512_load_si512(one + 8 * r);
-        __m512i unit = leave[r];
-        for (int c = 0; c < Chains; ++c) x[c][r] = _mm512_load_si512(bases[c] + 8 * r);
-        for (int s = 0; s < WideShift; ++s) {
-            unit = wideTwice(unit, m[r]);
-            for (int c = 0; c < Chains; ++c) x[c][r] = wideTwice(x[c][r], m[r]);
-        }
+        const __m512i unit = a[r].enter(_mm512_load_si512(one + 8 * r));
         for (int c = 0; c < Chains; ++c) {
+            x[c][r] = a[r].enter(_mm512_load_si512(bases[c] + 8 * r));
             acc[c][r] = unit;
             e[c][r] = _mm512_load_si512(exponents[c] + 8 * r);
         }
@@ -204,20 +180,20 @@ void widePowers(const Montgomery::Modulus* const* mods, PowerChains* const* chai
         const __m512i mask = _mm512_set1_epi64(static_cast<long long>(uint64_t{1} << bit));
         for (int c = 0; c < Chains; ++c) {
             for (int r = 0; r < Registers; ++r) {
-                const __m512i square = wideProduct(acc[c][r], acc[c][r], m[r]);
-                const __m512i next = times[c] == Times::Double  ? wideTwice(square, m[r])
-                                     : times[c] == Times::Halve ? wideHalve(square, m[r])
-                                                                : wideProduct(square, x[c][r], m[r]);
+                const __m512i square = a[r].times(acc[c][r], acc[c][r]);
+                const __m512i next = times[c] == Times::Double  ? a[r].doubled(square)
+                                     : times[c] == Times::Halve ? a[r].halved(square)
+                                                                : a[r].times(square, x[c][r]);
                 acc[c][r] = _mm512_mask_mov_epi64(square, _mm512_test_epi64_mask(e[c][r], mask), next);
             }
         }
     }
     for (int c = 0; c < Chains; ++c)
-        for (int r = 0; r < Registers; ++r)
-            _mm512_store_si512(bases[c] + 8 * r, wideProduct(acc[c][r], leave[r], m[r]));
+        for (int r = 0; r < Registers; ++r) _mm512_store_si512(bases[c] + 8 * r, a[r].leave(acc[c][r]));
     for (uint32_t i = 0; i < lanes; ++i)
         for (int c = 0; c < Chains; ++c) chains[i]->powers[c] = bases[c][i];
 }
+
 
 // The most chains of any lane.
 uint32_t chainCount(PowerChains* const* chains, uint32_t lanes) {
@@ -230,10 +206,10 @@ uint32_t chainCount(PowerChains* const* chains, uint32_t lanes) {
 
 void lanePowersAvx512Ifma(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes) {
     switch (chainCount(chains, lanes)) {
-        case 1: powers<1>(mods, chains, lanes); break;
-        case 2: powers<2>(mods, chains, lanes); break;
-        case 3: powers<3>(mods, chains, lanes); break;
-        default: powers<4>(mods, chains, lanes); break;
+        case 1: powers<NarrowLanes, 1>(mods, chains, lanes); break;
+        case 2: powers<NarrowLanes, 2>(mods, chains, lanes); break;
+        case 3: powers<NarrowLanes, 3>(mods, chains, lanes); break;
+        default: powers<NarrowLanes, 4>(mods, chains, lanes); break;
     }
 }
 
@@ -245,10 +221,10 @@ void lanePowersAvx512IfmaWide(const Montgomery::Modulus* const* mods, PowerChain
         }
     }
     switch (chainCount(chains, lanes)) {
-        case 1: widePowers<1>(mods, chains, lanes); break;
-        case 2: widePowers<2>(mods, chains, lanes); break;
-        case 3: widePowers<3>(mods, chains, lanes); break;
-        default: widePowers<4>(mods, chains, lanes); break;
+        case 1: powers<WideLanes, 1>(mods, chains, lanes); break;
+        case 2: powers<WideLanes, 2>(mods, chains, lanes); break;
+        case 3: powers<WideLanes, 3>(mods, chains, lanes); break;
+        default: powers<WideLanes, 4>(mods, chains, lanes); break;
     }
 }
 
