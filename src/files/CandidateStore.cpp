@@ -167,6 +167,28 @@ uint64_t* CandidateStore::lookup(int64_t k) {
     return nullptr;
 }
 
+namespace {
+bool removeFromBitmap(int64_t value) {
+    const auto i = static_cast<uint64_t>(value - params.rangeMin);
+    if (i >= store.bits || !CandidateStore::testBit(static_cast<uint32_t>(i))) return false;
+    CandidateStore::clearBit(static_cast<uint32_t>(i));
+    return true;
+}
+
+bool removeFromArray(int64_t value) {
+    uint64_t* entry = CandidateStore::lookup(value);
+    if (entry == nullptr || (*entry & RemovedMark)) return false;
+    *entry |= RemovedMark;
+    return true;
+}
+}  // namespace
+
+CandidateStore::ValueRemover CandidateStore::remover() {
+    if (store.isBitmap) return removeFromBitmap;
+    if (store.isFastArray) return FastArray::remove;
+    return removeFromArray;
+}
+
 namespace FastArray {
 void insert(int64_t value) {
     uint64_t slot = slotOf(value);

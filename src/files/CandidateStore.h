@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/SieveParams.h"
+
 inline constexpr uint64_t RemovedMark = uint64_t{1} << 63;
 inline constexpr uint64_t EmptyKey = 0x7FFFFFFFFFFFFFFF;  // an empty fastarray slot
 inline constexpr uint32_t ChainEnd = 0xFFFFFFFF;          // end of the insertion chain
@@ -86,6 +88,18 @@ struct CandidateStore {
     static bool testBit(uint32_t i);
     static void clearBit(uint32_t i);
     static void setBit(uint32_t i);
+
+    // For an engine that finds the values to remove itself (the fixed-k
+    // search): removes value if it is a candidate, true exactly when it did;
+    // the caller decrements the survivor count.  One per kind, chosen once per
+    // run with remover().
+    using ValueRemover = bool (*)(int64_t value);
+    static ValueRemover remover();
+
+    // Calls visit(value) for every candidate in increasing order, while visit
+    // returns true.  Changes nothing (the writer's walk compacts the array).
+    template <class Visit>
+    static void visitCandidates(Visit visit);
 };
 
 inline CandidateStore store;
@@ -124,3 +138,28 @@ void insert(int64_t value);
 inline bool CandidateStore::testBit(uint32_t i) { return (store.bitmap[i >> 5] >> (i & 31)) & 1u; }
 inline void CandidateStore::clearBit(uint32_t i) { store.bitmap[i >> 5] &= ~(uint32_t{1} << (i & 31)); }
 inline void CandidateStore::setBit(uint32_t i) { store.bitmap[i >> 5] |= uint32_t{1} << (i & 31); }
+
+template <class Visit>
+void CandidateStore::visitCandidates(Visit visit) {
+    if (store.isBitmap) {
+        const uint64_t words = (uint64_t{store.bits} + 31) / 32;
+        for (uint64_t w = 0; w < words; ++w) {
+            uint32_t word = store.bitmap[w];
+            if (w == words - 1 && store.bits % 32 != 0) word &= (uint32_t{1} << (store.bits % 32)) - 1;
+            for (; word != 0; word &= word - 1)
+                if (!visit(params.rangeMin + static_cast<int64_t>(w * 32 + static_cast<uint64_t>(__builtin_ctz(word)))))
+                    return;
+        }
+    } else if (store.isFastArray) {
+        // The insertion chain is in file order, which is increasing.
+        for (uint32_t slot = store.head; slot != ChainEnd; slot = store.slots[slot].next) {
+            const uint64_t key = store.slots[slot].key;
+            if (!(key & RemovedMark) && !visit(static_cast<int64_t>(key))) return;
+        }
+    } else {
+        for (uint32_t i = 0; i < store.entryCount; ++i) {
+            const uint64_t entry = store.array[i];
+            if (!(entry & RemovedMark) && !visit(static_cast<int64_t>(entry))) return;
+        }
+    }
+}

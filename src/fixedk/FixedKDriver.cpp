@@ -30,6 +30,7 @@ constexpr int64_t FirstPhaseEnd = 701;
 
 FixedK::RunSearch search;
 FixedK::PlanBatch batch;
+CandidateStore::ValueRemover remover = nullptr;
 
 
 bool running() {
@@ -89,7 +90,7 @@ public:
     // Strikes what the search of p found, with the prime's ending.
     template <typename StrikeAll>
     void strike(int64_t p, StrikeAll strikeAll) {
-        FixedK::PrimeStrikes strikes(p);
+        FixedK::PrimeStrikes strikes(p, remover);
         const uint32_t before = store.survivors;
         if (strikeAll(strikes) && store.survivors != before) {
             strikes.finish(reportPending);
@@ -142,6 +143,7 @@ bool runThreaded(Look& look, int64_t limit, unsigned threads) {
 }  // namespace
 
 void run() {
+    remover = CandidateStore::remover();
     const FixedK::Stride stride = FixedK::strideOfCandidates();
     if (!stride.ok) {
         ShowStatusF("Cannot reduce gcd value of %d", stride.unreduced);

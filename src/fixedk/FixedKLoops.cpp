@@ -19,6 +19,7 @@ namespace FixedKLoops {
 namespace {
 
 FixedK::RunSearch run;
+CandidateStore::ValueRemover remover = nullptr;
 bool ready = false;
 bool residueTest = true;  // the routine of the run wants the residue test
 
@@ -29,6 +30,7 @@ bool setUp() {
     if (!residueTest) family.residueTest = false;
     if (family.base != 2) family.inverses = &InverseTable::entries();
     if (family.inverses != nullptr && family.inverses->empty()) family.inverses = nullptr;
+    remover = CandidateStore::remover();
     FixedK::Stride stride = FixedK::strideOfCandidates();
     if (!stride.ok) stride = FixedK::Stride{};
     if (!run.prepare(family, stride)) {
@@ -52,9 +54,9 @@ bool prepareThreads() {
 // prime's ending.
 template <typename StrikeAll>
 void strikePrime(int64_t p, StrikeAll strikeAll) {
-    FixedK::PrimeStrikes strikes(p);
+    FixedK::PrimeStrikes strikes(p, remover);
     if (run.tiny) {
-        strikes.watchTiny = true;
+        strikes.tinyFamily = &run.family;
         strikes.tinyBound = runValues.tinyBound;
     }
     const uint32_t before = store.survivors;
@@ -64,7 +66,6 @@ void strikePrime(int64_t p, StrikeAll strikeAll) {
 void applyEvent(const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
     strikePrime(static_cast<int64_t>(e.p), [&](FixedK::PrimeStrikes& strikes) {
         FixedK::WorkerSearch::strikePositions(e, w, strikes);
-        run.keepPrimeNumbers(strikes);
         return true;
     });
 }

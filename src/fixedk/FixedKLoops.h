@@ -2,8 +2,8 @@
 // driver: k*2^n+-1 with a short or a long range of n (and k#, product k),
 // b^n+-k of base 2, and the general base for both forms; each with a tiny
 // variant for runs whose numbers may equal a prime.  Called once per prime,
-// each finds the n for which p divides the number and strikes the bitmap
-// itself, then ends the prime as the strike loops do.
+// each finds the n for which p divides the number and removes them from the
+// store itself, then ends the prime as the strike loops do.
 #pragma once
 
 #include <cstdint>

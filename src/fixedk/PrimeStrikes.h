@@ -1,12 +1,14 @@
-// What one prime does to the bitmap of a fixed-k run: the positions found by
-// the search are cleared (once each), counted and logged, and the prime's
-// ending follows: verification of the last removal, the progress report, the
-// Remaining criterion and, when nothing is left, the emptied-store ending.
+// What one prime does to the candidates of a fixed-k run: the positions found
+// by the search are removed from the store (once each), counted and logged,
+// and the prime's ending follows: verification of the last removal, the
+// progress report, the Remaining criterion and, when nothing is left, the
+// emptied-store ending.  The store may be of any kind: the run chooses how a
+// value is removed once (CandidateStore::remover).
 //
-// In tiny mode a prime may equal one of the numbers of the sieve; every n up
-// to tinyBound (the largest n whose number does not exceed the prime limit,
-// one more for the rounding of its logarithm) that a prime removes is kept
-// aside, and the one whose exact number is the prime itself gets its bit back.
+// In tiny mode a prime may equal one of the numbers of the sieve: an n up to
+// tinyBound (the largest n whose number does not exceed the prime limit, one
+// more for the rounding of its logarithm) whose exact number is the prime
+// itself is no removal and stays, unlogged.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "core/ProgramOptions.h"
 #include "core/SieveParams.h"
 #include "files/CandidateStore.h"
+#include "fixedk/Family.h"
 
 namespace FixedK {
 
@@ -21,33 +24,23 @@ struct PrimeStrikes {
     int64_t p = 0;
     int64_t lastRemoved = 0;  // the n removed last, 0 = none
     bool removed = false;
-    // Tiny mode: the removed n up to tinyBound (at most 65 of them exist).
-    bool watchTiny = false;
+    CandidateStore::ValueRemover remove;
+    // Tiny mode: the family whose numbers are compared with p (null: none).
+    const Family* tinyFamily = nullptr;
     int64_t tinyBound = 0;
-    int tinyCount = 0;
-    int64_t tiny[66];
 
-    explicit PrimeStrikes(int64_t prime) : p(prime) {}
+    PrimeStrikes(int64_t prime, CandidateStore::ValueRemover remover) : p(prime), remove(remover) {}
 
-    // Clears the bit of position (any value; those at or past N are ignored).
+    // Removes the n of position (any value; those at or past N are no
+    // candidates).
     void strike(uint64_t position) {
-        if (position >= store.bits || !CandidateStore::testBit(static_cast<uint32_t>(position))) return;
-        CandidateStore::clearBit(static_cast<uint32_t>(position));
+        const int64_t n = params.rangeMin + static_cast<int64_t>(position);
+        if (tinyFamily != nullptr && n <= tinyBound + 1 && tinyFamily->exactly(n) == p) return;
+        if (!remove(n)) return;
         --store.survivors;
         removed = true;
-        lastRemoved = params.rangeMin + static_cast<int64_t>(position);
-        if (options.logRemoved && p > 1000000) logRemoval(lastRemoved);
-        if (watchTiny && lastRemoved <= tinyBound + 1 && tinyCount < 66) tiny[tinyCount++] = lastRemoved;
-    }
-
-    // Gives the bit back to the n whose number exactly(n) equals p.
-    template <typename Exactly>
-    void keepPrimeNumbers(Exactly exactly) {
-        for (int i = 0; i < tinyCount; ++i) {
-            if (exactly(tiny[i]) != p) continue;
-            CandidateStore::setBit(static_cast<uint32_t>(tiny[i] - params.rangeMin));
-            ++store.survivors;
-        }
+        lastRemoved = n;
+        if (options.logRemoved && p > 1000000) logRemoval(n);
     }
 
     // The ending of a prime that removed something: verification of the last

@@ -49,12 +49,6 @@ struct RunSearch {
         return true;
     }
 
-    // In tiny mode, gives the bits back to the numbers equal to the prime.
-    void keepPrimeNumbers(PrimeStrikes& strikes) const {
-        if (tiny && strikes.tinyCount != 0)
-            strikes.keepPrimeNumbers([this](int64_t n) { return family.exactly(n); });
-    }
-
     // Searches prime p and strikes what it finds; false when p was skipped.
     bool apply(PrimeStrikes& strikes) {
         SearchPlan plan;
@@ -62,11 +56,8 @@ struct RunSearch {
     }
     // The same with the prime's plan made already, nullptr when it has none.
     bool applyPlanned(PrimeStrikes& strikes, const SearchPlan* plan) {
-        if (!findPlanned(static_cast<uint64_t>(strikes.p), plan,
-                         [&](uint64_t position) { strikes.strike(position); }))
-            return false;
-        keepPrimeNumbers(strikes);
-        return true;
+        return findPlanned(static_cast<uint64_t>(strikes.p), plan,
+                           [&](uint64_t position) { strikes.strike(position); });
     }
 
 private:

@@ -1,5 +1,5 @@
-// Both divisors come from one pass over the set bits of the bitmap; each ends
-// the pass early once it is 1.
+// Both divisors come from one pass over the candidates, in whichever store
+// holds them; the pass ends early once both are 1.
 #include "fixedk/Stride.h"
 
 #include "core/SieveParams.h"
@@ -17,27 +17,21 @@ bool reduceStride(int32_t& g) {
 
 Stride strideOfCandidates() {
     Stride stride;
-    const uint64_t span = static_cast<uint64_t>(params.rangeMax - params.rangeMin);
     int32_t positions = 0, differences = 0;  // gcds so far, 0 = none yet
     int64_t first = -1, previous = 0;
-    const uint32_t words = static_cast<uint32_t>(span / 32 + 1);
-    for (uint32_t w = 0; w < words && !(positions == 1 && differences == 1); ++w) {
-        uint32_t word = store.bitmap[w];
-        while (word != 0) {
-            const int64_t i = int64_t{w} * 32 + __builtin_ctz(word);
-            word &= word - 1;
-            if (static_cast<uint64_t>(i) > span) break;
-            if (i != 0) positions = positions == 0 ? static_cast<int32_t>(i)
-                                                   : Gcd32(positions, static_cast<int32_t>(i % positions));
-            if (first >= 0) {
-                const auto gap = static_cast<int32_t>(i - previous);
-                differences = differences == 0 ? gap : Gcd32(differences, gap % differences);
-            } else {
-                first = i;
-            }
-            previous = i;
+    CandidateStore::visitCandidates([&](int64_t n) {
+        const int64_t i = n - params.rangeMin;
+        if (i != 0) positions = positions == 0 ? static_cast<int32_t>(i)
+                                               : Gcd32(positions, static_cast<int32_t>(i % positions));
+        if (first >= 0) {
+            const auto gap = static_cast<int32_t>(i - previous);
+            differences = differences == 0 ? gap : Gcd32(differences, gap % differences);
+        } else {
+            first = i;
         }
-    }
+        previous = i;
+        return !(positions == 1 && differences == 1);
+    });
     int32_t g = positions == 0 ? 1 : positions;
     if (!reduceStride(g)) {
         stride.ok = false;

@@ -17,7 +17,7 @@ struct Stride {
 // 48; false when that cannot be done.
 bool reduceStride(int32_t& g);
 
-// From the bitmap: g is the gcd of all candidate positions (position 0 is
+// From the store: g is the gcd of all candidate positions (position 0 is
 // divisible by anything), brought to 48 or less; when the gcd of the
 // differences between candidates, brought down the same way, is larger, the
 // search takes that one with the first candidate's offset instead (a set of

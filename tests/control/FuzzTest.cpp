@@ -6,7 +6,9 @@
 // of their fields, the format's own punctuation, lines cut, doubled and
 // swapped); each input must end without a crash, a hang or a sanitizer
 // report, a refused one with a message, and an accepted sieve file must
-// survive a save and a second read unchanged.
+// survive a save and a second read unchanged.  Continued fixed-k files run
+// by the program itself, under bitmap sizes on both sides of their range,
+// must keep exactly the n that the oracle keeps.
 //
 // CRIBLER_FUZZ_SEED and CRIBLER_FUZZ_COUNT choose the seed and the number of
 // inputs; by default the sanitizer build tries 100,000 and the plain build a
@@ -19,10 +21,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ConsoleSession.h"
+#include "ProgramProcess.h"
 #include "control/CommandLine.h"
 #include "control/ConfigFile.h"
 #include "core/RunValues.h"
@@ -32,6 +36,7 @@
 #include "services/HeaderLine.h"
 #include "services/MergeService.h"
 #include "services/SplitService.h"
+#include "support/FamilyOracle.h"
 
 namespace {
 using console_session::ConsoleSession;
@@ -457,6 +462,91 @@ TEST_F(FuzzTest, ConsoleReaders) {
         Console::input = stdin;
         params.kIsProduct = false;
         params.kFactors.clear();
+    }
+}
+// The forms of the fixed-k files continued below: k.b^n+-1 in bases 2, 3, 10
+// and 12, b^n+-k, k# and product k.
+const FixedKFamily FixedKSeeds[] = {
+    {0x101, 2, 3, {}, 0, 0},     {0x102, 2, 5, {}, 0, 0},    {0x101, 3, 2, {}, 0, 0},
+    {0x102, 10, 2, {}, 0, 0},    {0x101, 12, 5, {}, 0, 0},   {0x8001, 2, 7, {}, 0, 0},
+    {0x8002, 3, 4, {}, 0, 0},    {0x8001, 10, 3, {}, 0, 0},  {0x8002, 12, 7, {}, 0, 0},
+    {0x141, 2, 13, {}, 0, 0},    {0x142, 2, 1, {3, 5, 7}, 0, 0},
+};
+
+// A fixed-k sieve file: header (k-factor form for a product k) and lines.
+std::string fixedKFile(const FixedKFamily& family, int64_t sievedTo, const std::vector<int64_t>& ns) {
+    std::ostringstream text;
+    if (!family.kFactors.empty()) {
+        text << "ABC ";
+        for (uint64_t factor : family.kFactors) text << factor << "*";
+        text << "2^$b" << ((family.mode & Mode::PlusE) ? "+" : "-") << "1 //Cribler:";
+    }
+    text << sievedTo << ":X:1:" << family.base << ":" << family.mode << "\n";
+    for (int64_t n : ns) text << (family.kFactors.empty() ? family.k : 1) << " " << n << "\n";
+    return text.str();
+}
+
+TEST_F(FuzzTest, ContinuedFixedKFilesUnderAnyBitmapSize) {
+    Mutator mutator(seed_ + 4);
+    // Sizes the option turns into the standard threshold (a bitmap for these files).
+    const char* const edges[] = {"0", "0.0000001", "485", "486", "1e308", "nan", "-1", "x"};
+    const int64_t starts[] = {100, 500, 701, 702, 5000};
+    const char* const kinds[] = {"using bitmap", "using array", "using fastarray"};
+    for (uint64_t i = 0, n = std::max<uint64_t>(count_ / 500, 9); i < n; ++i) {
+        // The store each input is made for, in turn: a size above the range
+        // (or at the option's edges), below it for dense values, and just
+        // below it for values sparse enough for a fastarray; the fastarray
+        // also needs a file sieved far enough for lookups to pay.
+        const int kind = static_cast<int>(i % 3);
+        FixedKFamily family = FixedKSeeds[mutator.below(std::size(FixedKSeeds))];
+        family.nmin = static_cast<int64_t>(mutator.below(3000));
+        family.nmax = family.nmin + 50 + static_cast<int64_t>(mutator.below(20000));
+        const int64_t sievedTo = kind == 2 ? starts[1 + mutator.below(4)] : starts[mutator.below(5)];
+        const std::vector<int64_t> all = FamilyOracle::survivors(family, static_cast<uint64_t>(sievedTo));
+        if (all.size() < 2) continue;
+        const auto range = static_cast<uint64_t>(all.back() - all.front());
+        const uint64_t step = kind == 2 ? all.size() * 250 / range + 1
+                              : kind == 1 ? 1 + mutator.below(10)
+                                          : 1 + mutator.below(3) * mutator.below(200);
+        std::vector<int64_t> ns;
+        for (uint64_t at = mutator.below(step); at < all.size(); at += step) ns.push_back(all[at]);
+        if (ns.size() < 2) continue;
+        std::string size;
+        if (kind == 0 && mutator.below(2) == 0) {
+            size = edges[mutator.below(std::size(edges))];
+        } else {
+            const double factor = kind == 0 ? 3.0 : kind == 1 ? 0.3 : 0.99;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9f", static_cast<double>(ns.back() - ns.front()) * factor / 8388608.0);
+            size = text;
+        }
+        const int64_t upTo = sievedTo + 1000 + static_cast<int64_t>(mutator.below(100000));
+        const std::vector<std::string> arguments = {"-c", "-ci=in.txt", "-cp=out.txt", "-osp=" + std::to_string(upTo),
+                                                    "-ob=" + size, "-ot=" + std::to_string(1 + mutator.below(3))};
+        ++tried_;
+        ScratchDirectory place(false);
+        place.write("in.txt", fixedKFile(family, sievedTo, ns));
+        const ProgramProcess::Finished finished = ProgramProcess::run(place, arguments, "", std::chrono::seconds(120));
+        std::string what;
+        for (const std::string& argument : arguments) what += argument + " ";
+        what += "\n" + place.read("in.txt").substr(0, 200);
+        ASSERT_NE(finished.output.find(kinds[kind]), std::string::npos) << what << "\n" << finished.output;
+        // The run ends by itself: at the p asked for, or (status 3) with every n removed.
+        ASSERT_TRUE(finished.status == 0 || finished.status == 3) << what << "\n" << finished.output;
+        const std::string out = place.read("out.txt");
+        const std::string header = out.substr(0, out.find('\n'));
+        const size_t tag = header.find("//Cribler:");
+        const int64_t reached = std::stoll(header.substr(tag == std::string::npos ? 0 : tag + 10));
+        if (finished.status == 0) {
+            ASSERT_GE(reached, upTo - 1) << what;
+        }
+        std::vector<int64_t> kept;
+        std::istringstream body(out.substr(out.find('\n') + 1));
+        for (int64_t k, value; body >> k >> value;) kept.push_back(value);
+        std::vector<uint64_t> applied;
+        for (uint64_t p : FamilyOracle::oddPrimes(static_cast<uint64_t>(reached)))
+            if (p > static_cast<uint64_t>(sievedTo)) applied.push_back(p);
+        ASSERT_EQ(kept, FamilyOracle::survivors(family, ns, applied)) << what;
     }
 }
 }  // namespace

@@ -76,11 +76,13 @@ inline FixedKFile runNew(const FixedKFamily& f, int64_t upTo) {
     return runNewHere(f, upTo, [] {});
 }
 
-// A file sieved to sievedTo holding the candidates ns, continued to upTo
-// (with the removal log and the verification when logged).
-inline FixedKFile runContinued(const FixedKFamily& f, int64_t sievedTo, const std::vector<int64_t>& ns,
-                               int64_t upTo, bool logged = false) {
-    RunPlace place;
+// A file sieved to sievedTo holding the candidates ns, continued to upTo, in
+// the current directory; `adjust` may change the records before the file is
+// read (the store's threshold among them).  The log is Cribler.del, when the
+// run was asked to write it.
+template <typename Adjust>
+FixedKFile runContinuedHere(const FixedKFamily& f, int64_t sievedTo, const std::vector<int64_t>& ns, int64_t upTo,
+                            Adjust adjust) {
     SieveRunTestHarness::resetRecords();
     FixedKEngine::install();
     {
@@ -93,18 +95,28 @@ inline FixedKFile runContinued(const FixedKFamily& f, int64_t sievedTo, const st
         file << sievedTo << ":X:1:" << f.base << ":" << f.mode << "\n";
         for (int64_t n : ns) file << (f.kFactors.empty() ? f.k : 1) << " " << n << "\n";
     }
+    adjust();
     if (!SieveFile::read("in.txt")) {
         ADD_FAILURE() << "could not read the continued file";
         return {};
     }
     options.stopValue = upTo;
     options.newFile = false;
-    options.logRemoved = logged;
-    options.verify = logged;
     SieveRun::start(false);
     FixedKFile out = readFixedK("out.txt");
     out.log = SieveRunTestHarness::contentsOf("Cribler.del");
     return out;
+}
+
+// The same in a place of its own (with the removal log and the verification
+// when logged).
+inline FixedKFile runContinued(const FixedKFamily& f, int64_t sievedTo, const std::vector<int64_t>& ns,
+                               int64_t upTo, bool logged = false) {
+    RunPlace place;
+    return runContinuedHere(f, sievedTo, ns, upTo, [logged] {
+        options.logRemoved = logged;
+        options.verify = logged;
+    });
 }
 
 // The n in the range and the k (below 2^31) for which a prime q (about 2^32)
