@@ -66,8 +66,8 @@ void normalArrayLoop(int64_t k0, int64_t p) {
 }
 
 // No window: an entry v is in the class when v >= k0 and step divides
-// v - k0, which also covers a k0 of p or more.  The log line and the report
-// name k0, the first member of the class.
+// v - k0, which also covers a k0 of p or more (and one below rangeMin, which
+// is no candidate: the log and the report name the value removed).
 void sparseArrayLoop(int64_t k0, int64_t p) {
     int64_t step = p;
     if (runValues.parityRestricted) {
@@ -84,9 +84,10 @@ void sparseArrayLoop(int64_t k0, int64_t p) {
     for (uint32_t i = 0; i < store.entryCount; ++i) {
         const uint64_t v = store.array[i];
         if ((v & RemovedMark) || v < first || (v - first) % stride != 0) continue;
-        if (options.verify) VerifyRemoval(params.fixedValue, k0, p);
+        const auto k = static_cast<int64_t>(v);
+        if (options.verify) VerifyRemoval(params.fixedValue, k, p);
         store.array[i] = v | RemovedMark;
-        afterVerifiedRemoval(k0, p);
+        afterVerifiedRemoval(k, p);
     }
 }
 }  // namespace StrikeLoops

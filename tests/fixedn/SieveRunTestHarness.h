@@ -145,16 +145,14 @@ inline SieveFileContents runNew(const Family& family, int64_t upTo) {
     return runNewHere(family, upTo, [] {});
 }
 
-// A continued sieve: a file with the given header values and candidates,
-// read as the main loop reads it, then sieved up to upTo with that many
-// threads.
-inline SieveFileContents runContinued(const Family& family, int64_t sievedTo,
-                               const std::vector<int64_t>& ks, int64_t upTo,
-                               int64_t bitmapThreshold, bool* usedFastArray = nullptr,
-                               unsigned threads = 1) {
-    RunPlace place;
+// A continued sieve in the current directory: a file with the given header
+// values and candidates, read as the main loop reads it (after `adjust` has
+// changed the records as it wishes; `read` sees the store), then sieved up
+// to upTo.
+template <typename Adjust, typename Read>
+SieveFileContents runContinuedHere(const Family& family, int64_t sievedTo, const std::vector<int64_t>& ks,
+                                   int64_t upTo, Adjust adjust, Read read) {
     resetRecords();
-    options.BitmapThreshold = bitmapThreshold;
     {
         std::ofstream file("in.txt");
         file << sievedTo << ":X:" << family.chainLength << ":" << family.base << ":" << family.mode
@@ -162,16 +160,33 @@ inline SieveFileContents runContinued(const Family& family, int64_t sievedTo,
         for (int64_t k : ks) file << k << " " << family.n + (SieveFile::shiftsExponent(family.mode, family.base) ? 1 : 0) << "\n";
     }
     setFamily(family);
+    adjust();
     if (!SieveFile::read("in.txt")) {
         ADD_FAILURE() << "could not read the continued file";
         return {};
     }
-    if (usedFastArray != nullptr) *usedFastArray = store.isFastArray;
+    read();
     options.stopValue = upTo;
     options.newFile = false;
-    options.Threads = threads;
     SieveRun::start(false);
     return readBack("out.txt");
+}
+
+// The same in a place of its own, with that many threads.
+inline SieveFileContents runContinued(const Family& family, int64_t sievedTo,
+                               const std::vector<int64_t>& ks, int64_t upTo,
+                               int64_t bitmapThreshold, bool* usedFastArray = nullptr,
+                               unsigned threads = 1) {
+    RunPlace place;
+    return runContinuedHere(
+        family, sievedTo, ks, upTo,
+        [&] {
+            options.BitmapThreshold = bitmapThreshold;
+            options.Threads = threads;
+        },
+        [&] {
+            if (usedFastArray != nullptr) *usedFastArray = store.isFastArray;
+        });
 }
 
 // A whole file as text (empty when it does not exist).

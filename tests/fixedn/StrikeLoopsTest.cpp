@@ -180,6 +180,29 @@ TEST_F(StrikeLoopBehaviour, SparseArrayHandsOverToLookups) {
     EXPECT_EQ(store.survivors, kept.size());
 }
 
+// The log names the values removed, also when the class starts below the
+// range (the sparse pass has no window to move k0 into it).
+TEST_F(StrikeLoopBehaviour, ArrayLoopsLogTheValuesTheyRemove) {
+    const int64_t p = 4294967311;  // the first prime above 2^32
+    const int64_t k0 = 12345;      // odd, below the range
+    const std::vector<int64_t> values = {k0 + 2 * p, k0 + 2 * p + 2, k0 + 4 * p, k0 + 6 * p + 2, k0 + 8 * p};
+    const std::string expected = "p=4294967311 divides k=" + std::to_string(k0 + 2 * p) + "\n" +
+                                 "p=4294967311 divides k=" + std::to_string(k0 + 4 * p) + "\n" +
+                                 "p=4294967311 divides k=" + std::to_string(k0 + 8 * p) + "\n";
+    for (StrikeLoop loop : {&StrikeLoops::sparseArrayLoop, &StrikeLoops::normalArrayLoop, &StrikeLoops::fastArrayLoop}) {
+        ScratchDirectory scratch(true);
+        Family family{0x1, 2, 40, values.front(), values.back(), 3};
+        setRun(family, false);
+        fillStore(loop == &StrikeLoops::fastArrayLoop ? StoreKind::FastArray : StoreKind::Array, values, p);
+        options.logRemoved = true;
+        testing::internal::CaptureStdout();
+        loop(k0, p);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(scratch.read("Cribler.del"), expected);
+        EXPECT_EQ(survivorsInStore(), (std::vector<int64_t>{k0 + 2 * p + 2, k0 + 6 * p + 2}));
+    }
+}
+
 TEST_F(StrikeLoopBehaviour, RemainingCriterionStopsTheRun) {
     const Family family{0x1, 2, 40, 1, 200, 3};
     bitmapOf(family);
