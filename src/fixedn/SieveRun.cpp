@@ -267,7 +267,7 @@ bool sieveInParts() {
     bool first = true;
     bool complete = true;
     do {
-        const int64_t to = std::min(from + T, keptMax);
+        const int64_t to = from + std::min(T, keptMax - from);  // no from + T past 2^63
         params.rangeMin = from;
         params.rangeMax = to;
         store.bits = static_cast<uint32_t>(to - from + 1);

@@ -21,9 +21,13 @@ inline bool classWindow(int64_t& k0, int64_t p, int64_t& step) {
             if (k0 > params.rangeMax) return false;
         }
     }
+    // The first member at or above rangeMin, found without stepping past
+    // rangeMax: near 2^63 one step more would overflow.
     if (k0 < params.rangeMin) {
-        k0 += (params.rangeMin - k0) / step * step;
-        while (k0 < params.rangeMin) k0 += step;
+        const int64_t behind = (params.rangeMin - k0) % step;
+        const int64_t ahead = behind == 0 ? 0 : step - behind;
+        if (ahead > params.rangeMax - params.rangeMin) return false;
+        k0 = params.rangeMin + ahead;
     }
     return k0 <= params.rangeMax;
 }

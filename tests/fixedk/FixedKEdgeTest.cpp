@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ParameterRules.h"
 #include "control/ProgramProcess.h"
 #include "control/ScratchDirectory.h"
 #include "files/Removal.h"
@@ -159,6 +160,18 @@ TEST(FixedKEdgeTest, ContinuedDeepRunsAgreeWithTheOracleInFileHeaderAndLog) {
             EXPECT_EQ(file.ns, FamilyOracle::survivors(family, ns, window)) << what;
             EXPECT_EQ(file.log, "") << what;
         }
+    }
+}
+
+// The largest n a sieve takes, sieved exactly (the search's positions and
+// powers are 64-bit).
+TEST(FixedKEdgeTest, TheLargestNIsSieved) {
+    const int64_t top = ParameterRules::LargestColumnValue;
+    for (const FixedKFamily& family : {FixedKFamily{Minus, 2, 3, {}, top - 3000, top},
+                                       FixedKFamily{PowerPlus, 10, 3, {}, top - 3000, top}}) {
+        const FixedKFile file = runNew(family, 30000);
+        ASSERT_GE(file.sievedTo, 29999) << describe(family);
+        EXPECT_EQ(file.ns, FamilyOracle::survivors(family, static_cast<uint64_t>(file.sievedTo))) << describe(family);
     }
 }
 
