@@ -62,6 +62,11 @@ struct Round {
     std::vector<Walk> walks[MaxParts];
     std::vector<uint32_t> members[MaxParts][MaxParts];
     uint32_t cleared[MaxParts] = {};
+    // A round that could bring the count to the floor notes the bits each
+    // part clears, so that they can be put back (reserved beforehand: a
+    // part clears at most the round's strikes, and at most the survivors).
+    bool noting = false;
+    std::vector<uint32_t> noted[MaxParts];
 };
 
 // The calling thread, which found the primes of the round while the others
@@ -140,8 +145,8 @@ void residueJob(unsigned part, unsigned parts, void* context) {
 }
 
 // The strike job: every class of the round over part `part` of the bitmap.
-void strikeJob(unsigned part, unsigned parts, void* context) {
-    Round& round = *static_cast<Round*>(context);
+template <typename Note>
+uint32_t strikePart(Round& round, unsigned part, unsigned parts, Note note) {
     const uint64_t lo = round.bounds[part], hi = round.bounds[part + 1];
     uint32_t* const words = store.bitmap;
     thread_local std::vector<Walk> chunked;
@@ -156,16 +161,36 @@ void strikeJob(unsigned part, unsigned parts, void* context) {
         const uint64_t to = std::min(hi, from + ChunkBits);
         for (Walk& walk : chunked) {
             if (walk.at >= to) continue;
-            cleared += StrikeLoops::Kernels::strikeStride(words, walk.at, walk.stride, to);
+            cleared += StrikeLoops::Kernels::strikeStride(words, walk.at, walk.stride, to, note);
             walk.at = firstFrom(walk.at, walk.stride, to);
         }
     }
     // Members far apart: fetched ahead through a ring.
     StrikeLoops::Queue::Ring ring;
     for (unsigned u = 0; u < parts; ++u)
-        for (uint32_t i : round.members[u][part]) cleared += ring.push(words, i);
-    round.cleared[part] = cleared + ring.drain(words);
+        for (uint32_t i : round.members[u][part]) cleared += ring.push(words, i, note);
+    return cleared + ring.drain(words, note);
 }
+
+void strikeJob(unsigned part, unsigned parts, void* context) {
+    Round& round = *static_cast<Round*>(context);
+    if (round.noting) {
+        std::vector<uint32_t>& noted = round.noted[part];
+        noted.clear();
+        round.cleared[part] =
+            strikePart(round, part, parts, [&noted](uint64_t i) { noted.push_back(static_cast<uint32_t>(i)); });
+    } else {
+        round.cleared[part] = strikePart(round, part, parts, StrikeLoops::Kernels::NoNote{});
+    }
+}
+
+// On a bitmap the cache holds a member costs little beside a prime's
+// residues, which the sweep works out on every thread but then lists class by
+// class: it pays only while a prime has many members in the range.  (Sophie
+// Germain pairs on 251,660 bits from p = 5*10^6 on, one member in twenty
+// primes: two threads took 2.4 times the processor time of one, and more
+// wall time.)
+constexpr uint64_t InCacheMembers = 16;
 
 // At most this many members of the range for a block of primes from p up.
 uint64_t blockStrikes(uint64_t p, int classes) {
@@ -178,18 +203,27 @@ uint64_t listedOf(uint64_t p, const Round& round, uint64_t strikes) {
 
 }  // namespace
 
-int64_t top(int64_t limit) { return std::min(limit, StrikeLoops::SingleFormLimit); }
+int64_t top(const ThreadedForm& form, int64_t limit) {
+    int64_t end = std::min(limit, StrikeLoops::SingleFormLimit);
+    if (uint64_t{store.bits} < cacheBits) {
+        // Members per prime: classes * bits / (p * the step factor).
+        const uint64_t step = runValues.parityRestricted ? 2 : 1;
+        const uint64_t p = uint64_t{store.bits} * static_cast<uint64_t>(form.classCount) / (step * InCacheMembers);
+        end = std::min(end, static_cast<int64_t>(p));
+    }
+    return end;
+}
 
 bool suits(const ThreadedForm& form, int64_t limit) {
     // A bitmap that the cache holds is struck fast enough by the sieve
     // thread alone: the workers' windows serve the forms that have them.
     if (form.work != nullptr && uint64_t{store.bits} < cacheBits) return false;
     return store.isBitmap && !options.verify && form.residues != nullptr && form.classes != nullptr &&
-           form.classCount > 0 && form.classCount <= MaxClasses && params.sievedTo < top(limit);
+           form.classCount > 0 && form.classCount <= MaxClasses && params.sievedTo < top(form, limit);
 }
 
 Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t limit, unsigned threads) {
-    const int64_t end = top(limit);
+    const int64_t end = top(routines.threaded, limit);
     PartCrew crew;
     crew.start(std::min(threads, MaxParts));
     const auto owned = std::make_unique<Round>();
@@ -213,8 +247,7 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
         if (!check.pass(p)) return {Ending::Kind::Ended, p};
 
         // The round: whole blocks from p, as long as no look falls due, up
-        // to the caps, and (unless its first block alone could) not so many
-        // strikes that the count could fall to the floor.
+        // to the caps.
         const uint64_t floor = StrikeLoops::Shared::countFloor();
         const uint64_t budget = store.survivors > floor ? store.survivors - floor - 1 : 0;
         uint64_t* const primes = round.primes.data();
@@ -227,16 +260,13 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
         addBlock(p);
         uint64_t strikes = blockStrikes(primes[0], round.classes);
         uint64_t listed = listedOf(primes[0], round, strikes);
-        const bool keep = strikes > budget;
         int64_t next = 0;
         for (;;) {
             next = static_cast<int64_t>(PrimeSource::next());
             if (n % W != 0 || n + W > RoundPrimes || next >= end || !check.quiet(next)) break;
             const uint64_t more = blockStrikes(static_cast<uint64_t>(next), round.classes);
             const uint64_t moreListed = listedOf(static_cast<uint64_t>(next), round, more);
-            if (strikes + more > RoundStrikes || listed + moreListed > RoundMembers ||
-                (!keep && strikes + more > budget))
-                break;
+            if (strikes + more > RoundStrikes || listed + moreListed > RoundMembers) break;
             addBlock(next);
             strikes += more;
             listed += moreListed;
@@ -252,11 +282,22 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
             loopsHold = false;
             alone = runValues.finished || !SieveRun::running();
         }
+        // A round whose strikes could bring the count to the floor can be
+        // undone: it notes the bits it clears when they cannot outnumber the
+        // bitmap's words (so sparse survivors cost next to nothing), else it
+        // keeps a copy of the bitmap.  Cutting such rounds short instead left
+        // a round of one block per sync once few candidates remained.
         const uint32_t before = store.survivors;
-        if (!keep) kept = {};
-        if (!alone && keep) {
+        const bool guarded = strikes > budget;
+        const uint64_t clears = std::min<uint64_t>(strikes, store.survivors);
+        round.noting = guarded && clears <= store.bitmapWords;
+        if (!guarded || round.noting) kept = {};
+        if (!alone && guarded) {
             try {
-                kept.assign(store.bitmap, store.bitmap + store.bitmapWords);
+                if (round.noting)
+                    for (unsigned part = 0; part < round.parts; ++part) round.noted[part].reserve(clears);
+                else
+                    kept.assign(store.bitmap, store.bitmap + store.bitmapWords);
             } catch (const std::bad_alloc&) {
                 alone = true;
             }
@@ -267,8 +308,13 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
             uint32_t cleared = 0;
             for (unsigned part = 0; part < round.parts; ++part) cleared += round.cleared[part];
             store.survivors -= cleared;
-            if (keep && store.survivors <= floor) {
-                std::copy(kept.begin(), kept.end(), store.bitmap);
+            if (guarded && store.survivors <= floor) {
+                if (round.noting) {
+                    for (unsigned part = 0; part < round.parts; ++part)
+                        for (uint32_t i : round.noted[part]) CandidateStore::setBit(i);
+                } else {
+                    std::copy(kept.begin(), kept.end(), store.bitmap);
+                }
                 store.survivors = before;
                 alone = true;
             }

@@ -44,9 +44,10 @@ inline uint64_t cacheBits = uint64_t{1} << 25;
 // and primes below the top still to apply.
 bool suits(const ThreadedForm& form, int64_t limit);
 
-// The primes below this go through the sweep (above it the bitmap loops
-// report every removal).
-int64_t top(int64_t limit);
+// The primes below this go through the sweep: below 10^9 (above it the
+// bitmap loops report every removal) and, on a bitmap the cache holds, while
+// a prime has many members in the range.
+int64_t top(const ThreadedForm& form, int64_t limit);
 
 // Applies the primes above params.sievedTo up to the top, with `threads`
 // threads (the calling one among them), taking the driver's look before each

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace StrikeLoops::Kernels {
 // Strides of at least this many bits put every member in its own cache line,
@@ -21,27 +22,38 @@ inline void prefetchBit(const uint32_t* words, uint64_t i, uint64_t bits) {
     if (i < bits) __builtin_prefetch(words + (i >> 5), 1, 0);
 }
 
+// What the kernels tell of each bit they clear: nothing (the loops), or its
+// index (the split sweep, which may have to put a round's bits back).
+struct NoNote {
+    void operator()(uint64_t) const {}
+};
+
+// Clears bit i; 1 when it was set (and then noted).
+template <typename Note>
+inline uint32_t clearBit(uint32_t* words, uint64_t i, Note& note) {
+    uint32_t& word = words[i >> 5];
+    const uint32_t bit = uint32_t{1} << (i & 31);
+    const uint32_t set = (word & bit) != 0;
+    if constexpr (!std::is_same_v<Note, NoNote>)
+        if (set) note(i);
+    word &= ~bit;
+    return set;
+}
+
 // Clears bits i0, i0 + stride, ... below bits; returns how many were set.
-inline uint32_t strikeStride(uint32_t* words, uint64_t i0, uint64_t stride, uint64_t bits) {
+template <typename Note = NoNote>
+inline uint32_t strikeStride(uint32_t* words, uint64_t i0, uint64_t stride, uint64_t bits, Note note = {}) {
     uint32_t cleared = 0;
     if (stride >= PrefetchStride) {
         const uint64_t ahead = PrefetchDistance * stride;
         for (uint64_t i = i0; i < bits && i < i0 + ahead; i += stride) prefetchBit(words, i, bits);
         for (uint64_t i = i0; i < bits; i += stride) {
             prefetchBit(words, i + ahead, bits);
-            uint32_t& word = words[i >> 5];
-            const uint32_t bit = uint32_t{1} << (i & 31);
-            cleared += (word & bit) != 0;
-            word &= ~bit;
+            cleared += clearBit(words, i, note);
         }
         return cleared;
     }
-    for (uint64_t i = i0; i < bits; i += stride) {
-        uint32_t& word = words[i >> 5];
-        const uint32_t bit = uint32_t{1} << (i & 31);
-        cleared += (word & bit) != 0;
-        word &= ~bit;
-    }
+    for (uint64_t i = i0; i < bits; i += stride) cleared += clearBit(words, i, note);
     return cleared;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "files/CandidateStore.h"
+#include "fixedn/StrikeLoopsBitmapKernels.h"
 
 namespace StrikeLoops::Queue {
 // Strides from this many bits on go through the queue.
@@ -30,17 +31,11 @@ struct Ring {
     std::size_t filled = 0;
     uint32_t* words = nullptr;  // the bitmap the queued members belong to
 
-    // Clears bit i; 1 when it was set.
-    uint32_t clear(uint32_t i) {
-        uint32_t& word = words[i >> 5];
-        const uint32_t bit = uint32_t{1} << (i & 31);
-        const uint32_t set = (word & bit) != 0;
-        word &= ~bit;
-        return set;
-    }
     // Queues i (of bitmap `bitmap`; members still queued for another one
-    // are dropped); returns 1 when the member it pushed out was set.
-    uint32_t push(uint32_t* bitmap, uint64_t i) {
+    // are dropped); returns 1 when the member it pushed out was set (and
+    // notes it).
+    template <typename Note = Kernels::NoNote>
+    uint32_t push(uint32_t* bitmap, uint64_t i, Note note = {}) {
         __builtin_prefetch(bitmap + (i >> 5), 1, 3);
         if (words != bitmap) {
             words = bitmap;
@@ -48,7 +43,7 @@ struct Ring {
         }
         uint32_t cleared = 0;
         if (filled == Depth)
-            cleared = clear(index[next]);
+            cleared = Kernels::clearBit(words, index[next], note);
         else
             ++filled;
         index[next] = static_cast<uint32_t>(i);
@@ -57,10 +52,11 @@ struct Ring {
     }
     // Clears every queued bit of `bitmap` (members queued for another one
     // are dropped); returns how many were set.
-    uint32_t drain(const uint32_t* bitmap) {
+    template <typename Note = Kernels::NoNote>
+    uint32_t drain(uint32_t* bitmap, Note note = {}) {
         uint32_t cleared = 0;
         if (words == bitmap)
-            for (std::size_t j = 0; j < filled; ++j) cleared += clear(index[j]);
+            for (std::size_t j = 0; j < filled; ++j) cleared += Kernels::clearBit(bitmap, index[j], note);
         filled = 0;
         next = 0;
         return cleared;

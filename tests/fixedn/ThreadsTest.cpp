@@ -267,6 +267,35 @@ void expectTheSameEnd() {
         }
     }
 }
+// Few survivors on a large bitmap: the sweep's rounds note the bits they
+// clear, and the round that reaches the floor puts them back and goes again
+// on one thread, ending where one thread ends.
+TEST_F(SweepAlways, SparseSurvivorsReachTheFloorOnTheSamePrime) {
+    const Family family{0xA, 2, 61, 1, 4000001, 3};
+    std::vector<int64_t> ks;
+    for (int64_t k = 1; k <= family.kmax; k += 2000) ks.push_back(k);
+    const auto run = [&](unsigned threads, int64_t remaining) {
+        RunPlace place;
+        // The run's stop value is the p target, or the count of the Remaining criterion.
+        runContinuedHere(
+            family, 1000, ks, remaining == 0 ? 20000000 : remaining,
+            [&] {
+                options.Threads = threads;
+                if (remaining != 0) options.stopKind = StopKind::Remaining;
+            },
+            [] {});
+        return collect(place);
+    };
+    const Outcome full = run(1, 0);
+    const auto left = static_cast<int64_t>(std::count(full.file.begin(), full.file.end(), '\n')) - 1;
+    ASSERT_GT(left, 0);
+    for (int64_t remaining : {left + 3, left + 40}) {
+        const Outcome one = run(1, remaining);
+        ASSERT_LT(one.sievedTo, full.sievedTo);
+        expectSame(run(2, remaining), one, "remaining " + std::to_string(remaining));
+    }
+}
+
 TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) { expectTheSameEnd(); }
 TEST_F(SweepAlways, TheRemainingCriterionEndsOnTheSamePrime) { expectTheSameEnd(); }
 
