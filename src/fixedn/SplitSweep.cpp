@@ -62,6 +62,9 @@ struct Round {
     std::vector<Walk> walks[MaxParts];
     std::vector<uint32_t> members[MaxParts][MaxParts];
     uint32_t cleared[MaxParts] = {};
+    // The largest prime of each share with a class member in the range, and
+    // that member: what the progress line names (p = 0: none).
+    int64_t reportP[MaxParts] = {}, reportK[MaxParts] = {};
     // A round that could bring the count to the floor notes the bits each
     // part clears, so that they can be put back (reserved beforehand: a
     // part clears at most the round's strikes, and at most the survivors).
@@ -83,6 +86,9 @@ void residueJob(unsigned part, unsigned parts, void* context) {
     std::vector<uint32_t>* const members = round.members[part];
     walks.clear();
     for (unsigned t = 0; t < parts; ++t) members[t].clear();
+    int64_t& reportP = round.reportP[part];
+    int64_t& reportK = round.reportK[part];
+    reportP = reportK = 0;
     const size_t from = shareStart(round.count, part, parts), to = shareStart(round.count, part + 1, parts);
     if (from == to) return;
     const size_t n = to - from;
@@ -99,6 +105,10 @@ void residueJob(unsigned part, unsigned parts, void* context) {
     const auto list = [&](int64_t k0, int64_t p) {
         int64_t step;
         if (!StrikeLoops::Shared::classWindow(k0, p, step)) return;
+        if (p >= reportP) {
+            reportP = p;
+            reportK = k0;
+        }
         auto at = static_cast<uint64_t>(k0 - rangeMin);
         const auto stride = static_cast<uint64_t>(step);
         if (stride < ChunkBits) {
@@ -121,7 +131,7 @@ void residueJob(unsigned part, unsigned parts, void* context) {
             if (k[j * count + c] != 0) list(k[j * count + c], static_cast<int64_t>(primes[j]));
     thread_local std::vector<uint32_t> single;
     single.resize((n - wide) * count + 1);
-    size_t found = 0;
+    size_t found = 0, lastFound = 0;
     const int64_t wrongParity = round.stepFactor == 2 ? static_cast<int64_t>(params.base & 1) : -1;
     for (size_t j = wide; j < n; ++j) {
         const auto p = static_cast<int64_t>(primes[j]);
@@ -134,8 +144,14 @@ void residueJob(unsigned part, unsigned parts, void* context) {
                 continue;
             }
             single[found] = static_cast<uint32_t>(moved - rangeMin);
-            found += static_cast<size_t>((k0 != 0) & (moved <= rangeMax));
+            const bool in = (k0 != 0) & (moved <= rangeMax);
+            found += static_cast<size_t>(in);
+            lastFound = in ? j : lastFound;
         }
+    }
+    if (found != 0 && static_cast<int64_t>(primes[lastFound]) >= reportP) {
+        reportP = static_cast<int64_t>(primes[lastFound]);
+        reportK = rangeMin + single[found - 1];
     }
     for (size_t i = 0; i < found; ++i) {
         unsigned t = 0;
@@ -320,10 +336,20 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
             }
         }
         if (!alone) {
-            // The pacing and the progress report of the loops, once a round.
+            // The pacing and the progress report of the loops, once a round,
+            // naming the last prime of the round with a class in the range
+            // and that class's first member (a round without one strikes
+            // nothing, and no loop of one thread would have looked).
             StrikeLoops::Shared::addWork(strikes);
-            const auto last = static_cast<int64_t>(primes[n - 1]);
-            StrikeLoops::Shared::clockCheck(last, params.rangeMin, last);
+            int64_t reportP = 0, reportK = 0;
+            for (unsigned part = 0; part < round.parts; ++part)
+                if (round.reportP[part] > reportP) {
+                    reportP = round.reportP[part];
+                    reportK = round.reportK[part];
+                }
+            if (reportP != 0)
+                StrikeLoops::Shared::clockCheck(reportP, reportK,
+                                                reportP * static_cast<int64_t>(round.stepFactor));
             p = next;
             continue;
         }

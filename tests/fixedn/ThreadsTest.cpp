@@ -198,6 +198,32 @@ TEST_F(SweepAlways, TheSweepHandsOverAt1e9) {
     }
 }
 
+// The progress lines name a k whose number the prime divides, with the
+// threads sweeping as with one thread (a clock that moves at every look
+// makes the loops report often).
+TEST_F(SweepAlways, TheProgressLinesNameAValueThePrimeDivides) {
+    static std::time_t ticks = 0;
+    const Family family{0xF, 2, 150, 1, 20000000, 3};
+    for (unsigned threads : {1u, 2u}) {
+        RunPlace place;
+        runNewHere(family, 20000000, [&] {
+            options.Threads = threads;
+            currentTime = [] { return ++ticks; };
+        });
+        const std::string console = place.console();
+        currentTime = systemTime;
+        int lines = 0;
+        for (size_t at = console.find(" divides k="); at != std::string::npos; at = console.find(" divides k=", at + 1)) {
+            const size_t start = console.rfind("p=", at) + 2;
+            const auto p = std::stoull(console.substr(start, at - start));
+            const auto k = std::stoll(console.substr(at + 11));
+            EXPECT_TRUE(FamilyOracle::strikes(family, k, p)) << "threads " << threads << ": p=" << p << " k=" << k;
+            ++lines;
+        }
+        EXPECT_GE(lines, 2) << "threads " << threads;
+    }
+}
+
 TEST_F(ThreadsTest, TheRunReachesItsLimitAndAgreesWithTheOracle) {
     const Family family{0x3, 2, 1000, 1, 20000, 3};
     RunPlace place;
