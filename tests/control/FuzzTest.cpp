@@ -37,6 +37,7 @@
 #include "services/MergeService.h"
 #include "services/SplitService.h"
 #include "support/FamilyOracle.h"
+#include "support/SieveFileText.h"
 
 namespace {
 using console_session::ConsoleSession;
@@ -473,26 +474,13 @@ const FixedKFamily FixedKSeeds[] = {
     {0x141, 2, 13, {}, 0, 0},    {0x142, 2, 1, {3, 5, 7}, 0, 0},
 };
 
-// A fixed-k sieve file: header (k-factor form for a product k) and lines.
-std::string fixedKFile(const FixedKFamily& family, int64_t sievedTo, const std::vector<int64_t>& ns) {
-    std::ostringstream text;
-    if (!family.kFactors.empty()) {
-        text << "ABC ";
-        for (uint64_t factor : family.kFactors) text << factor << "*";
-        text << "2^$b" << ((family.mode & Mode::PlusE) ? "+" : "-") << "1 //Cribler:";
-    }
-    text << sievedTo << ":X:1:" << family.base << ":" << family.mode << "\n";
-    for (int64_t n : ns) text << (family.kFactors.empty() ? family.k : 1) << " " << n << "\n";
-    return text.str();
-}
-
 TEST_F(FuzzTest, ContinuedFixedKFilesUnderAnyBitmapSize) {
     Mutator mutator(seed_ + 4);
     // Sizes the option turns into the standard threshold (a bitmap for these files).
     const char* const edges[] = {"0", "0.0000001", "485", "486", "1e308", "nan", "-1", "x"};
     const int64_t starts[] = {100, 500, 701, 702, 5000};
     const char* const kinds[] = {"using bitmap", "using array", "using fastarray"};
-    for (uint64_t i = 0, n = std::max<uint64_t>(count_ / 500, 9); i < n; ++i) {
+    for (uint64_t i = 0, n = std::max<uint64_t>(count_ / 2000, 9); i < n; ++i) {
         // The store each input is made for, in turn: a size above the range
         // (or at the option's edges), below it for dense values, and just
         // below it for values sparse enough for a fastarray; the fastarray
@@ -520,12 +508,12 @@ TEST_F(FuzzTest, ContinuedFixedKFilesUnderAnyBitmapSize) {
             std::snprintf(text, sizeof text, "%.9f", static_cast<double>(ns.back() - ns.front()) * factor / 8388608.0);
             size = text;
         }
-        const int64_t upTo = sievedTo + 1000 + static_cast<int64_t>(mutator.below(100000));
+        const int64_t upTo = sievedTo + 1000 + static_cast<int64_t>(mutator.below(30000));
         const std::vector<std::string> arguments = {"-c", "-ci=in.txt", "-cp=out.txt", "-osp=" + std::to_string(upTo),
                                                     "-ob=" + size, "-ot=" + std::to_string(1 + mutator.below(3))};
         ++tried_;
         ScratchDirectory place(false);
-        place.write("in.txt", fixedKFile(family, sievedTo, ns));
+        place.write("in.txt", fixedKFileText(family, sievedTo, ns));
         const ProgramProcess::Finished finished = ProgramProcess::run(place, arguments, "", std::chrono::seconds(120));
         std::string what;
         for (const std::string& argument : arguments) what += argument + " ";

@@ -16,6 +16,7 @@
 #include "fixedk/FixedKEngine.h"
 #include "fixedn/SieveRunTestHarness.h"
 #include "support/FamilyOracle.h"
+#include "support/SieveFileText.h"
 
 namespace FixedKHarness {
 
@@ -85,16 +86,7 @@ FixedKFile runContinuedHere(const FixedKFamily& f, int64_t sievedTo, const std::
                             Adjust adjust) {
     SieveRunTestHarness::resetRecords();
     FixedKEngine::install();
-    {
-        std::ofstream file("in.txt");
-        if (!f.kFactors.empty()) {
-            file << "ABC ";
-            for (uint64_t factor : f.kFactors) file << factor << "*";
-            file << "2^$b" << ((f.mode & Mode::PlusE) ? "+" : "-") << "1 //Cribler:";
-        }
-        file << sievedTo << ":X:1:" << f.base << ":" << f.mode << "\n";
-        for (int64_t n : ns) file << (f.kFactors.empty() ? f.k : 1) << " " << n << "\n";
-    }
+    std::ofstream("in.txt") << fixedKFileText(f, sievedTo, ns);
     adjust();
     if (!SieveFile::read("in.txt")) {
         ADD_FAILURE() << "could not read the continued file";
