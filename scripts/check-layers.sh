@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that includes under src/ run one way, lowest layer first:
-#   core, catalogue, kernel, files, the engines (fixedn, fixedk), services, control, main.cpp
+#   core, catalogue, kernel, files, the engines (fixedn, fixedk), run, services, control, main.cpp
 # A file may include its own folder or a lower one; the two engines never include
 # each other; and no chain of includes between files comes back to where it started.
 # Prints every offending include and exits 1 when there is one.
@@ -14,9 +14,10 @@ rank() {
         kernel) echo 2 ;;
         files) echo 3 ;;
         fixedn | fixedk) echo 4 ;;
-        services) echo 5 ;;
-        control) echo 6 ;;
-        main.cpp) echo 7 ;;
+        run) echo 5 ;;
+        services) echo 6 ;;
+        control) echo 7 ;;
+        main.cpp) echo 8 ;;
         *) echo unknown ;;
     esac
 }

@@ -12,7 +12,6 @@
 #include "control/NewSieveFlow.h"
 #include "core/ProgramOptions.h"
 #include "files/SieveFile.h"
-#include "fixedn/SieveRun.h"
 
 namespace ContinueFlow {
 using MainLoop::Step;

@@ -18,7 +18,7 @@
 #include "control/RunSetup.h"
 #include "control/TesterLaunch.h"
 #include "core/RunState.h"
-#include "core/RunValues.h"
+#include "files/Removal.h"
 #include "core/Version.h"
 #include "services/ServicesMenu.h"
 
@@ -140,10 +140,12 @@ Outcome sieveOnce() {
     Step setUp = options.newFile ? NewSieveFlow::run() : ContinueFlow::run();
     if (setUp == Step::Go) setUp = RunSetup::prepare();
     if (setUp != Step::Go) return setUp == Step::Refused ? Outcome::Refused : Outcome::End;
-    runValues.startRefused = false;
-    Priority::runSieve(startRun, options.newFile, options.WorkerThreadPriorityLowest);
+    const RunEnding end = Priority::runSieve(startRun, options.newFile, options.WorkerThreadPriorityLowest);
+    // The store emptied in the main run: the file is saved, and nothing is
+    // left to sieve or to test.
+    if (end.kind == RunEnding::Kind::Emptied) Removal::endProgram();
     // A start that wrote no output file has nothing to go on with or to test.
-    if (runValues.startRefused) return Outcome::Refused;
+    if (end.kind == RunEnding::Kind::Refused) return Outcome::Refused;
     if (runState != RunState::Interrupted && options.autoIncrement) {
         options.NextRun = true;
         options.newFile = true;

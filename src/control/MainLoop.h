@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "fixedn/SieveRun.h"
+#include "run/SieveRun.h"
 
 namespace MainLoop {
 // Every run starts here; tests put a fake run in its place.
-inline void (*startRun)(bool newFile) = &SieveRun::start;
+inline RunEnding (*startRun)(bool newFile) = &SieveRun::start;
 
 // What a step of the set-up leads to: on towards the run, or the end of the
 // sieve (the main menu again, or, unattended, the end of the main loop).

@@ -14,7 +14,6 @@
 #include "control/AutoIncrement.h"
 #include "control/Console.h"
 #include "core/ProgramOptions.h"
-#include "fixedn/SieveRun.h"
 
 namespace NewSieveFlow {
 using MainLoop::Step;

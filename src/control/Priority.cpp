@@ -12,22 +12,23 @@
 #include <thread>
 
 namespace Priority {
-void runSieve(void (*run)(bool), bool newFile, bool lowest) {
+RunEnding runSieve(RunEnding (*run)(bool), bool newFile, bool lowest) {
     if (lowest) {
         try {
-            std::thread worker([run, newFile] {
+            RunEnding end;
+            std::thread worker([run, newFile, &end] {
                 sched_param none{};
                 // When the system refuses, the run goes on at normal priority.
                 pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-                run(newFile);
+                end = run(newFile);
             });
             worker.join();
-            return;
+            return end;
         } catch (const std::system_error&) {
             // No thread could be made: run here, at normal priority.
         }
     }
-    run(newFile);
+    return run(newFile);
 }
 
 int currentPolicy() {

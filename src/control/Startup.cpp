@@ -16,7 +16,6 @@
 #include "core/Tables.h"
 #include "files/BreakSignal.h"
 #include "files/PartsFile.h"
-#include "fixedk/FixedKEngine.h"
 #include "services/ServicesMenu.h"
 
 namespace Startup {
@@ -25,7 +24,6 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     Tables::buildSmallPrimes();
     Tables::buildMasks();
-    FixedKEngine::install();
     MainLoop::resetDefaults();
     ConfigFile::load(options);
     if (CommandLine::parse(argc, argv, options) == CommandLine::Outcome::HelpPrinted) return 0;

@@ -1,8 +1,10 @@
 // The run state: the one word that the break handler changes while a sieve
 // runs.  It is a lock-free atomic so that the handler can write it safely.
 // Written by the break handler (a stop by the user), the command line and the
-// main loop (between runs), the sieve start, the driver and the strike loops
-// (the stop criteria); the main loop reads it after each run.
+// main loop (between runs), the sieve start (run/SieveRun), the stop criteria
+// (files/StopCriteria), the emptied-store ending and a failed verification
+// (files/Removal), and a fixed-k run that cannot set up its search; the
+// loops and the main loop read it.
 #pragma once
 
 #include <atomic>
@@ -23,3 +25,12 @@ static_assert(std::atomic<int32_t>::is_always_lock_free);
 // that is being retried gives up when it grows.
 inline std::atomic<uint32_t> repeatedBreaks{0};
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+namespace RunState {
+// A sieve start or its main run is going on: the loops go on with the next
+// prime only then.
+inline bool running() {
+    const int32_t state = runState.load(std::memory_order_relaxed);
+    return state == Starting || state == Sieving;
+}
+}  // namespace RunState

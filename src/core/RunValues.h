@@ -1,12 +1,14 @@
 // Values of the current run, set by the sieve start and the driver (the
-// pacing also by the strike loops, which keep it) and read by the strike
-// routines, the strike loops and the file writer; the main loop reads and
-// clears startRefused, the output-file check writes keptBackupOf.
+// pacing also by the strike loops, which keep it; the ending latch by the
+// strikes that meet an ending) and read by the strike routines, the strike
+// loops and the file writer; the output-file check writes keptBackupOf.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <string>
+
+#include "core/RunEnding.h"
 
 // The pacing of the clock checks: the work counted between two looks at the
 // clock starts at InitialWorkQuantum and adapts, never above MaxWorkQuantum.
@@ -23,22 +25,20 @@ struct RunValues {
     int64_t primorialValue = 0;     // P, tiny mode of primorial types
     int32_t tinyBound = 0;
     std::string kProductText;
-    uint32_t reportMask = 1u << 24;
     // Pacing shared by the driver and the bitmap strike loops.
     uint32_t workQuantum = InitialWorkQuantum;
     uint32_t workCounter = 0;
     std::time_t quantumStart = 0;
-    bool finished = false;  // last candidate of a sub-range removed
+    // An ending met inside a prime (Finished or Emptied), and the prime that
+    // met it; the loop that called the strike returns it.
+    RunEnding::Kind ended = RunEnding::Kind::Going;
+    int64_t endedAt = 0;
     bool append = false;    // save without a header (later sub-ranges)
     std::time_t periodStart = 0;  // start of the allowed period of the Hours criterion
     // Residue routines fetch further primes only below this bound (the prime
     // limit of the run); the first prime at or above it is handed back to the
     // driver, so no prime beyond the limit is ever applied.
     int64_t fetchLimit = INT64_MAX;
-    // The sieve start ended without a run and without an output file: the
-    // family or the store was refused, or a new range split into parts was
-    // stopped before every part was sieved.  The main loop clears it.
-    bool startRefused = false;
     // The sieve file whose contents from before the run the output-file
     // check kept as "name~" (with TwoSaveFiles); the saves of this run leave
     // that backup as it is.  Set or cleared by the check before each run.
@@ -49,3 +49,9 @@ struct RunValues {
 };
 
 inline RunValues runValues;
+
+// The ending that a strike latched, as the loop that handed it prime p
+// returns it: Emptied with the prime that emptied the store, Finished with p.
+inline RunEnding latchedEnding(int64_t p) {
+    return {runValues.ended, runValues.ended == RunEnding::Kind::Emptied ? runValues.endedAt : p};
+}

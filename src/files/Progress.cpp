@@ -10,13 +10,12 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <limits>
 
 #include "core/SieveParams.h"
 #include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
-#include "core/RunState.h"
 #include "core/RunValues.h"
+#include "files/StopCriteria.h"
 
 void ShowStatus(const char* text) {
     if (text[0] == '#' && text[1] == 's')
@@ -83,9 +82,7 @@ void showSlowRate(double rate, char letter) {
         ShowStatusF("#rRate: 1 %c every %d:%02d minutes", letter, static_cast<int>(s / 60),
                     static_cast<int>(s % 60));
     }
-    if (runState.load() == RunState::Sieving && options.stopKind == StopKind::Rate &&
-        static_cast<double>(options.stopValue) < 10 * t)
-        runState.store(RunState::Stop);
+    StopCriteria::applyRate(t);
 }
 
 void showRate(std::time_t now, char letter) {
@@ -141,17 +138,6 @@ void shiftRateWindow(int64_t seconds) {
 namespace {
 constexpr int64_t SecondsPerHour = 3600;
 
-// The end of a period of hours can be counted on the clock.
-bool hoursExpressible(std::time_t start, int64_t hours) {
-    const int64_t latest = std::numeric_limits<std::time_t>::max();
-    return hours >= 0 && start >= 0 && hours <= (latest - start) / SecondsPerHour;
-}
-}  // namespace
-
-bool hoursPassed(std::time_t start, std::time_t now, int64_t hours) {
-    return hoursExpressible(start, hours) && now > start + SecondsPerHour * hours;
-}
-namespace {
 // About how many primes lie below x (x / ln x): the work of a run grows with
 // the number of primes it applies, not with p.
 long double primesBelow(int64_t x) {
@@ -171,7 +157,7 @@ std::string towardTarget(int64_t p, std::time_t now, int64_t fromP, std::time_t 
     long double done = 0, left = -1;
     if (options.stopKind == StopKind::Hours) {
         // Hours the clock cannot count are no limit, and nothing to show.
-        if (options.stopValue < 1 || !hoursExpressible(runValues.periodStart, options.stopValue)) return {};
+        if (options.stopValue < 1 || !StopCriteria::hoursExpressible(runValues.periodStart, options.stopValue)) return {};
         const long double total = static_cast<long double>(SecondsPerHour * options.stopValue);
         const long double elapsed = static_cast<long double>(now - runValues.periodStart);
         done = std::clamp(elapsed / total, 0.0L, 1.0L);

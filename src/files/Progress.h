@@ -63,10 +63,6 @@ void resetSmoothedTime();
 // After a save that took `seconds`: every recorded sample moves forward by
 // that much, so that the save does not count against the rate.
 void shiftRateWindow(int64_t seconds);
-// The Hours criterion: more than `hours` hours have passed between start and
-// now.  A number of hours that the clock cannot express from start is no
-// limit at all, rather than a sum that wraps round into the past.
-bool hoursPassed(std::time_t start, std::time_t now, int64_t hours);
 // For a run with a p target or an hours limit, how far along it is at the
 // prime p and about how long is left: " - 42.0% of the run, about 1:02:03
 // left".  A p target is measured in primes applied since the run began at

@@ -18,7 +18,8 @@
 #include "core/RunState.h"
 #include "files/OutputFile.h"
 #include "files/Progress.h"
-#include "files/SieveFile.h"
+#include "files/StopCriteria.h"
+#include "files/CandidateStore.h"
 #include "core/RunValues.h"
 #include "kernel/ModKernel.h"
 
@@ -37,6 +38,9 @@ using Mode::PowerPlusK;
 using Mode::Primorial;
 using Mode::Progression;
 using Mode::TwoKPlusThree;
+
+constexpr int64_t FixedNFirstLogged = int64_t{1} << 32;
+constexpr int64_t FixedKFirstLogged = 1000001;
 
 uint64_t timesOddPrimesUpTo(uint64_t x, int64_t bound, uint64_t p, SieveMode mode) {
     for (int i = 0; i < SmallPrimeCount && SmallPrimeTable[i] <= bound; ++i) {
@@ -95,11 +99,7 @@ void writeReport(std::FILE* file, int32_t n, int64_t k, int64_t p) {
 }  // namespace
 
 void LogRemoval(int64_t p, int64_t value) {
-    if ((static_cast<uint64_t>(p) >> 32) == 0) return;
-    AppendToRemovalLog(p, value);
-}
-
-void AppendToRemovalLog(int64_t p, int64_t value) {
+    if (p < Removal::firstLoggedPrime()) return;
     // The user hears of a log that cannot be written, as of the sieve file:
     // at once, then once a minute while it lasts.
     static RetryNotice notice;
@@ -133,6 +133,15 @@ void VerifyRemoval(int32_t n, int64_t k, int64_t p) {
 }
 
 namespace Removal {
+int64_t firstLoggedPrime() {
+    return (params.mode & Mode::FixedKMask) != 0 ? FixedKFirstLogged : FixedNFirstLogged;
+}
+
+void checkSurvivors(int64_t p) {
+    StopCriteria::applyRemaining(store.survivors);
+    if (store.survivors == 0) endEmptiedStore(p);
+}
+
 bool divides(int32_t n, int64_t k, int64_t prime) {
     const SieveMode mode = params.mode;
     const uint64_t p = static_cast<uint64_t>(prime);
@@ -169,17 +178,17 @@ bool divides(int32_t n, int64_t k, int64_t prime) {
 }
 
 void endEmptiedStore(int64_t p) {
+    // Said once: the strikes of the prime in hand may come here again.
+    if (runValues.ended != RunEnding::Kind::Going) return;
+    runValues.endedAt = p;
     if (runState == RunState::Sieving) {
         runState = RunState::Stop;
         ShowStatus("#o**** All values removed! You do not need to test these values!!");
-        SieveFile::save(options.outputFile, runValues.append, p);
-        ShowStatus("##");
-        endProgram();
+        runValues.ended = RunEnding::Kind::Emptied;
+        return;
     }
-    if (!runValues.finished) {
-        ShowStatus("#r**** All values removed in this range.");
-        runValues.finished = true;
-    }
+    ShowStatus("#r**** All values removed in this range.");
+    runValues.ended = RunEnding::Kind::Finished;
 }
 
 // Worker threads may still be running: _Exit leaves without running the

@@ -35,7 +35,7 @@ bool setUp() {
     if (!stride.ok) stride = FixedK::Stride{};
     if (!run.prepare(family, stride)) {
         runState = RunState::Interrupted;
-        runValues.finished = true;
+        runValues.ended = RunEnding::Kind::Finished;
         return false;
     }
     ready = true;

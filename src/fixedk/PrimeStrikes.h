@@ -16,6 +16,7 @@
 #include "core/ProgramOptions.h"
 #include "core/SieveParams.h"
 #include "files/CandidateStore.h"
+#include "files/Removal.h"
 #include "fixedk/Family.h"
 
 namespace FixedK {
@@ -40,7 +41,7 @@ struct PrimeStrikes {
         --store.survivors;
         removed = true;
         lastRemoved = n;
-        if (options.logRemoved && p > 1000000) logRemoval(n);
+        if (options.logRemoved) LogRemoval(p, n);
     }
 
     // The ending of a prime that removed something: verification of the last
@@ -49,9 +50,6 @@ struct PrimeStrikes {
     void finish(bool report);
     // Whether the clock has moved since the newest report.
     static bool clockMoved();
-
-private:
-    void logRemoval(int64_t n) const;
 };
 
 }  // namespace FixedK

@@ -10,6 +10,7 @@
 #include "core/RunValues.h"
 #include "core/SieveParams.h"
 #include "files/CandidateStore.h"
+#include "files/StopCriteria.h"
 #include "fixedn/StrikeLoops.h"
 #include "fixedn/StrikeLoopsBitmapKernels.h"
 #include "fixedn/StrikeLoopsQueue.h"
@@ -238,7 +239,7 @@ bool suits(const ThreadedForm& form, int64_t limit) {
            form.classCount > 0 && form.classCount <= MaxClasses && params.sievedTo < top(form, limit);
 }
 
-Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t limit, unsigned threads) {
+RunEnding sweep(PrimeLook& look, int64_t limit, unsigned threads) {
     const int64_t end = top(routines.threaded, limit);
     PartCrew crew;
     crew.start(std::min(threads, MaxParts));
@@ -259,12 +260,12 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
     PrimeSource::start(params.sievedTo, false);
     auto p = static_cast<int64_t>(PrimeSource::next());
     for (;;) {
-        if (p >= end && end < limit) return {Ending::Kind::Reached, p};
-        if (!check.pass(p)) return {Ending::Kind::Ended, p};
+        if (p >= end && end < limit) return {RunEnding::Kind::Reached, p};
+        if (!look.pass(p)) return {RunEnding::Kind::Looked, p};
 
         // The round: whole blocks from p, as long as no look falls due, up
         // to the caps.
-        const uint64_t floor = StrikeLoops::Shared::countFloor();
+        const uint64_t floor = StopCriteria::countFloor();
         const uint64_t budget = store.survivors > floor ? store.survivors - floor - 1 : 0;
         uint64_t* const primes = round.primes.data();
         size_t n = 0;
@@ -279,7 +280,7 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
         int64_t next = 0;
         for (;;) {
             next = static_cast<int64_t>(PrimeSource::next());
-            if (n % W != 0 || n + W > RoundPrimes || next >= end || !check.quiet(next)) break;
+            if (n % W != 0 || n + W > RoundPrimes || next >= end || !look.quiet(next)) break;
             const uint64_t more = blockStrikes(static_cast<uint64_t>(next), round.classes);
             const uint64_t moreListed = listedOf(static_cast<uint64_t>(next), round, more);
             if (strikes + more > RoundStrikes || listed + moreListed > RoundMembers) break;
@@ -296,7 +297,7 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
             // still goes through, as with one thread.
             StrikeLoops::flush(p);
             loopsHold = false;
-            alone = runValues.finished || !SieveRun::running();
+            alone = runValues.ended != RunEnding::Kind::Going || !RunState::running();
         }
         // A round whose strikes could bring the count to the floor can be
         // undone: it notes the bits it clears when they cannot outnumber the
@@ -360,12 +361,9 @@ Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t l
         for (bool firstBlock = true;; firstBlock = false) {
             p = static_cast<int64_t>(PrimeSource::next());
             if (p > lastOfRound) break;
-            if (!firstBlock && !check.pass(p)) return {Ending::Kind::Ended, p};
+            if (!firstBlock && !look.pass(p)) return {RunEnding::Kind::Looked, p};
             routines.residue(p);
-            if (runValues.finished) {
-                if (!runValues.append) SieveRun::save(saveName, p, false);
-                return {Ending::Kind::Finished, p};
-            }
+            if (runValues.ended != RunEnding::Kind::Going) return latchedEnding(p);
         }
         loopsHold = true;
     }

@@ -19,21 +19,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
+#include "core/PrimeLook.h"
 #include "core/Routines.h"
-#include "fixedn/DriveCheck.h"
+#include "core/RunEnding.h"
 
 namespace SplitSweep {
-
-struct Ending {
-    // Reached: the sweep's top; p, the first prime not applied, starts a
-    // block.  Ended: the look refused p (not applied).  Finished: the run
-    // ended through the finished flag and saved as one thread does.
-    enum class Kind { Reached, Ended, Finished };
-    Kind kind = Kind::Reached;
-    int64_t p = 0;
-};
 
 // Below this many bits (4 MiB) the bitmap stays in the cache (tests lower it
 // to sweep small runs).
@@ -50,8 +41,11 @@ bool suits(const ThreadedForm& form, int64_t limit);
 int64_t top(const ThreadedForm& form, int64_t limit);
 
 // Applies the primes above params.sievedTo up to the top, with `threads`
-// threads (the calling one among them), taking the driver's look before each
-// round; places this thread's prime source for itself.
-Ending sweep(SieveRun::DriveCheck& check, const std::string& saveName, int64_t limit, unsigned threads);
+// threads (the calling one among them), taking the run's look before each
+// round; places this thread's prime source for itself.  Ends Reached (p, the
+// first prime not applied, starts a block), Looked (the look refused p, not
+// applied), or with the ending that a strike of the one-thread routines
+// latched (Finished with the prime handed to the routine, Emptied).
+RunEnding sweep(PrimeLook& look, int64_t limit, unsigned threads);
 
 }  // namespace SplitSweep

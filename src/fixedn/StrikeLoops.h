@@ -9,12 +9,11 @@
 //   StrikeLoops::flush(p);                        // before every save, periodic and final,
 //                                                 // with the prime about to be saved
 // The pacing values (runValues.workQuantum, workCounter, quantumStart) and
-// runValues.finished are the driver's to reset at each run.
+// the ending latch (runValues.ended) are the driver's to reset at each run.
 //
 // Every removal is followed by the bookkeeping: survivor count, optional
 // verification and log, the progress report, the Remaining criterion and, when
-// the last candidate goes, the end of the run (in the main run: save, then
-// exit status 3 through Removal::endProgram).
+// the last candidate goes, the ending latched for the driver (Removal.h).
 #pragma once
 
 #include <cstdint>

@@ -20,7 +20,7 @@ void singleFormBitmapLoop(int64_t k0, int64_t p) {
     if (p > SingleFormLimit) {
         // The large-prime loop reads and counts bits one by one: nothing may
         // be left in the queue.
-        if (Queue::drain() != 0) checkCount(p);
+        if (Queue::drain() != 0) Removal::checkSurvivors(p);
         routines.loop = largePrimeBitmapLoop;
         largePrimeBitmapLoop(k0, p);
         return;
@@ -38,7 +38,7 @@ void singleFormBitmapLoop(int64_t k0, int64_t p) {
     addWork(stride < bits ? bits / stride : 0);
     if (store.survivors != before && options.verify) VerifyRemoval(params.fixedValue, k0, p);
     clockCheck(p, k0, step);
-    checkCount(p);
+    Removal::checkSurvivors(p);
 }
 
 void largePrimeBitmapLoop(int64_t k0, int64_t p) {

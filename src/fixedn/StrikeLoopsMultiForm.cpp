@@ -67,7 +67,7 @@ void strikeGathered(int64_t reportP, int64_t reportK, int64_t saveP) {
         for (uint32_t position : batch.positions)
             VerifyRemoval(params.fixedValue, params.rangeMin + position, batch.prime);
     if (reportP != 0) clockCheck(reportP, reportK, batch.period);
-    checkCount(saveP);
+    Removal::checkSurvivors(saveP);
 }
 
 // Strikes whatever is gathered; a single class goes through the single-form
@@ -94,7 +94,7 @@ void startRun() {
 
 void flush(int64_t p) {
     strikeBatch(0, 0, p);
-    if (Queue::drain() != 0) checkCount(p);
+    if (Queue::drain() != 0) Removal::checkSurvivors(p);
 }
 
 void multiFormBitmapLoop(int64_t k0, int64_t p) {

@@ -10,32 +10,20 @@
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
 #include "files/Removal.h"
-#include "core/RunState.h"
-#include "files/SieveFile.h"
+#include "files/StopCriteria.h"
 #include "fixedn/StrikeLoopsQueue.h"
 
 namespace StrikeLoops::Shared {
-void checkCount(int64_t p) {
-    if (runState == RunState::Sieving && options.stopKind == StopKind::Remaining &&
-        static_cast<int64_t>(store.survivors) <= options.stopValue)
-        runState = RunState::Stop;
-    if (store.survivors == 0) Removal::endEmptiedStore(p);
+bool queueMayLag(uint64_t members) {
+    return store.survivors > StopCriteria::countFloor() + Queue::Depth + members;
 }
-
-uint64_t countFloor() {
-    if (options.stopKind == StopKind::Remaining && options.stopValue > 0)
-        return static_cast<uint64_t>(options.stopValue);
-    return 0;
-}
-
-bool queueMayLag(uint64_t members) { return store.survivors > countFloor() + Queue::Depth + members; }
 
 void afterVerifiedRemoval(int64_t k, int64_t p) {
     if (options.logRemoved) LogRemoval(p, k);
     std::time_t now = currentTime();
     --store.survivors;
     if (static_cast<int32_t>(now) != rateWindow.newestTime()) ReportProgress(now, p, k);
-    checkCount(p);
+    Removal::checkSurvivors(p);
 }
 
 void afterRemoval(int64_t k, int64_t p) {

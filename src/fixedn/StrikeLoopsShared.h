@@ -43,11 +43,6 @@ inline int64_t lastOfClass(int64_t k0, int64_t step) {
 void afterRemoval(int64_t k, int64_t p);
 // The same without the verification (done before the mark).
 void afterVerifiedRemoval(int64_t k, int64_t p);
-// The Remaining criterion and the emptied-store ending.
-void checkCount(int64_t p);
-// The count at or below which checkCount ends the run (the Remaining
-// criterion's value, else 0 for an emptied store).
-uint64_t countFloor();
 // Whether `members` more may go through the strike queue: the queue lags the
 // count by at most its depth, which must not change where the run ends, so
 // close to the floor the members are struck at once.

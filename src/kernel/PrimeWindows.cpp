@@ -11,7 +11,6 @@
 
 #include "kernel/CallerPolicyThreads.h"
 #include "kernel/PrimeSource.h"
-#include "kernel/WindowDrain.h"
 
 namespace PrimeWindows {
 namespace {
@@ -171,25 +170,6 @@ const Window* Pipeline::takeReady(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     room_.notify_all();
     return &current_;
-}
-
-uint64_t Marks::firstAbove(uint64_t s) {
-    PrimeSource::start(static_cast<int64_t>(s), true);
-    return PrimeSource::next();
-}
-
-int64_t Marks::primeAt(uint64_t g, int64_t limit) const {
-    auto mark = std::upper_bound(marks_.begin(), marks_.end(), g,
-                                 [](uint64_t index, const Mark& m) { return index < m.base; });
-    --mark;
-    PrimeSource::start(static_cast<int64_t>(mark->lo), true);
-    for (uint64_t i = mark->base; i < g; ++i) PrimeSource::next();
-    auto p = static_cast<int64_t>(PrimeSource::next());
-    if (p >= limit) {
-        PrimeSource::start(limit - 1, true);
-        p = static_cast<int64_t>(PrimeSource::next());
-    }
-    return p;
 }
 
 }  // namespace PrimeWindows

@@ -93,7 +93,7 @@ private:
     ProgramOptions savedOptions_;
     SieveParams savedParams_;
     int32_t savedState_ = 0;
-    void (*savedRun_)(bool) = nullptr;
+    RunEnding (*savedRun_)(bool) = nullptr;
     MainLoop::Memory savedMemory_;
     std::unique_ptr<ScratchDirectory> directory_;
 };

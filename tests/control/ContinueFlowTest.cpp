@@ -28,10 +28,11 @@ std::string contentsOf(const std::string& name) {
     return text;
 }
 
-void fakeRun(bool newFile) {
+RunEnding fakeRun(bool newFile) {
     seen.push_back({newFile, options.outputFile, contentsOf(options.outputFile), params.fixedValue,
                     params.rangeMin, params.rangeMax});
     runState = RunState::Stop;
+    return {RunEnding::Kind::Looked, 0};
 }
 
 class ContinueFlowTest : public ConsoleSession {

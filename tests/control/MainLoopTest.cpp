@@ -34,10 +34,11 @@ struct RecordedRun {
 std::vector<RecordedRun> runs;
 int32_t endState = RunState::Stop;  // how the fake runs end
 
-void fakeRun(bool newFile) {
+RunEnding fakeRun(bool newFile) {
     runs.push_back({newFile, options.outputFile, params.mode, params.base, params.fixedValue,
                     params.rangeMin, params.rangeMax, params.chainLength, options.verify});
     runState = endState;
+    return {RunEnding::Kind::Looked, 0};
 }
 
 class MainLoopTest : public ConsoleSession {
@@ -470,11 +471,15 @@ TEST_F(MainLoopTest, LowestPriorityRunsUnderSchedIdleAndEndsWithTheRun) {
     }).join();
     if (!idleAllowed) GTEST_SKIP() << "this system refuses SCHED_IDLE";
     static int policyInRun = -1;
-    auto record = [](bool) { policyInRun = Priority::currentPolicy(); };
-    Priority::runSieve(record, true, true);
+    // The run's ending comes back from the thread of the run.
+    auto record = [](bool) {
+        policyInRun = Priority::currentPolicy();
+        return RunEnding{RunEnding::Kind::Emptied, 7};
+    };
+    EXPECT_EQ(Priority::runSieve(record, true, true).p, 7);
     EXPECT_EQ(policyInRun, SCHED_IDLE);
     EXPECT_EQ(Priority::currentPolicy(), SCHED_OTHER);
-    Priority::runSieve(record, true, false);
+    EXPECT_EQ(Priority::runSieve(record, true, false).kind, RunEnding::Kind::Emptied);
     EXPECT_EQ(policyInRun, SCHED_OTHER);
 }
 }  // namespace

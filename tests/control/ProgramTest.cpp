@@ -279,19 +279,26 @@ TEST(ProgramTest, TheConsoleSaysWhatTheHeaderSays) {
     }
 }
 
-// With a target the progress line also says how far the run is; without one
-// it stays as it was.
+// With a target the progress line also says how far the run is, for a fixed-n
+// and a fixed-k run alike; without one it stays as it was.
 TEST(ProgramTest, ProgressLineShowsTheShareOfARunWithATarget) {
-    const std::vector<std::string> sieve = {"-w", "-wp=out.txt", "-t=0", "-base=2", "-n=1000", "-kmin=1",
-                                            "-kmax=1000", "-own"};
+    const std::vector<std::string> fixedN = {"-w", "-wp=out.txt", "-t=0", "-base=2", "-n=1000", "-kmin=1",
+                                             "-kmax=1000", "-own"};
+    const std::vector<std::string> fixedK = {"-w", "-wp=out.txt", "-t=16", "-base=2", "-k=3", "-nmin=1000",
+                                             "-nmax=3000", "-own"};
     struct Case {
+        const std::vector<std::string>* sieve;
         const char* option;
         bool shown;
     };
-    const Case cases[] = {{"-osp=200000000", true}, {"-osu=990", false}};
+    const Case cases[] = {
+        {&fixedN, "-osp=200000000", true},
+        {&fixedN, "-osu=990", false},
+        {&fixedK, "-osp=200000000", true},
+    };
     for (const Case& c : cases) {
         ScratchDirectory directory(false);
-        std::vector<std::string> arguments = sieve;
+        std::vector<std::string> arguments = *c.sieve;
         arguments.push_back(c.option);
         ProgramProcess::Finished result = run(directory, arguments, "", std::chrono::seconds(60));
         EXPECT_EQ(result.status, 0) << result.output;
@@ -301,6 +308,7 @@ TEST(ProgramTest, ProgressLineShowsTheShareOfARunWithATarget) {
         if (c.shown) {
             EXPECT_TRUE(contains(result.output, "(200.0 million) - 100.0% of the run, about 0:00:00 left\r"))
                 << result.output;
+            EXPECT_EQ(std::atoll(directory.read("out.txt").c_str()), 200000032) << arguments[2];
         }
     }
 }

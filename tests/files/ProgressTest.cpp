@@ -191,29 +191,6 @@ TEST_F(RateTest, BreakSignalOnlyStopsARunningSieve) {
 
 }  // namespace
 
-// The Hours criterion never wraps round: hours beyond what the clock can
-// count from the start are no limit.
-TEST(HoursCriterion, PassesOnlyAfterTheHoursAndNeverWraps) {
-    constexpr std::time_t start = 1700000000;
-    constexpr int64_t beyond = (std::numeric_limits<std::time_t>::max() - start) / 3600 + 1;
-    struct Case {
-        std::time_t now;
-        int64_t hours;
-        bool passed;
-    };
-    const Case cases[] = {
-        {start + 7200, 2, false},
-        {start + 7201, 2, true},
-        {start + 3601, 1, true},
-        {start + 1000000, beyond - 1, false},
-        {start + 1000000, beyond, false},
-        {std::numeric_limits<std::time_t>::max(), beyond, false},
-        {start + 1000000, std::numeric_limits<int64_t>::max(), false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Progress::hoursPassed(start, c.now, c.hours), c.passed) << c.now << " " << c.hours;
-}
-
 // How far along a run with a target is, and the time left.  An hours limit
 // is measured in time; a p target in primes applied (the counts of primes
 // below 5e8 and 1e9, 26,355,867 and 50,847,534, give 51.8% at p = 5e8).

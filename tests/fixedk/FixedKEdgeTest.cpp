@@ -75,7 +75,6 @@ TEST(FixedKEdgeTest, AStrideOf53IsRefusedAndTheFileKept) {
     const std::vector<int64_t> ns = range(1000, 1000 + 53 * 40, 53);
     RunPlace place;
     SieveRunTestHarness::resetRecords();
-    FixedKEngine::install();
     {
         std::ofstream file("in.txt");
         file << "5000:M:1:2:258\n";

@@ -13,7 +13,6 @@
 
 #include "catalogue/SieveCatalogue.h"
 #include "fixedk/BabyWalk.h"
-#include "fixedk/FixedKEngine.h"
 #include "fixedn/SieveRunTestHarness.h"
 #include "support/FamilyOracle.h"
 #include "support/SieveFileText.h"
@@ -48,7 +47,6 @@ inline FixedKFile readFixedK(const std::string& name) {
 }
 
 inline void setFixedK(const FixedKFamily& f) {
-    FixedKEngine::install();
     params.mode = f.mode;
     params.typeIndex = SieveCatalogue::indexOf(f.mode);
     params.base = f.base;
@@ -85,7 +83,6 @@ template <typename Adjust>
 FixedKFile runContinuedHere(const FixedKFamily& f, int64_t sievedTo, const std::vector<int64_t>& ns, int64_t upTo,
                             Adjust adjust) {
     SieveRunTestHarness::resetRecords();
-    FixedKEngine::install();
     std::ofstream("in.txt") << fixedKFileText(f, sievedTo, ns);
     adjust();
     if (!SieveFile::read("in.txt")) {

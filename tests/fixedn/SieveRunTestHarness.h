@@ -28,7 +28,7 @@
 #include "files/SieveFile.h"
 #include "core/Routines.h"
 #include "core/RunValues.h"
-#include "fixedn/SieveRun.h"
+#include "run/SieveRun.h"
 #include "support/FamilyOracle.h"
 
 namespace SieveRunTestHarness {

@@ -44,7 +44,7 @@ protected:
         options.stopKind = StopKind::Manual;
         runValues.workQuantum = 10000000;
         runValues.workCounter = 0;
-        runValues.finished = false;
+        runValues.ended = RunEnding::Kind::Going;
         StrikeLoops::startRun();
     }
 

@@ -7,6 +7,7 @@
 
 #include "control/ScratchDirectory.h"
 #include "files/Progress.h"
+#include "files/Removal.h"
 #include "fixedn/StrikeHarness.h"
 
 namespace {
@@ -239,36 +240,35 @@ TEST_F(StrikeLoopBehaviour, EmptiedSubRangeIsToldOnce) {
     StrikeLoops::singleFormBitmapLoop(3, 3);
     StrikeLoops::singleFormBitmapLoop(3, 5);
     const std::string shown = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(runValues.finished);
+    EXPECT_EQ(runValues.ended, RunEnding::Kind::Finished);
     EXPECT_EQ(shown.find("**** All values removed in this range.\n"),
               shown.rfind("**** All values removed in this range.\n"));
     EXPECT_NE(shown.find("**** All values removed in this range.\n"), std::string::npos);
 }
 
-using StrikeLoopDeathTest = StrikeLoopBehaviour;
-
-TEST_F(StrikeLoopDeathTest, EmptiedMainRunSavesAndExitsWithThree) {
-    ScratchDirectory scratch(false);
-    const std::string out = (scratch.path() / "out.txt").string();
+// The loops only latch the ending of a main run whose store they empty, with
+// the prime that emptied it: the driver saves with it and the main loop ends
+// the program (SieveRunTest).
+TEST_F(StrikeLoopBehaviour, EmptiedMainRunLatchesItsEndingOnce) {
     for (StoreKind kind : {StoreKind::Bitmap, StoreKind::Array, StoreKind::FastArray}) {
         Family family{0x1, 2, 40, 1, 1, 3};
         setRun(family, false);
-        options.outputFile = out;
         fillStore(kind, {1}, 1);
         params.sievedTo = 1;
-        params.typeLetter = 'T';
-        EXPECT_EXIT(
-            {
-                runState = RunState::Sieving;
-                routines.loop = StrikeLoops::select();
-                routines.loop(1, 23);
-                std::fprintf(stderr, "still running\n");
-            },
-            testing::ExitedWithCode(3), "^$")
-            << nameOf(kind);
-        ASSERT_TRUE(scratch.exists("out.txt"));
-        EXPECT_EQ(scratch.read("out.txt").substr(0, 3), "22:") << scratch.read("out.txt");
-        std::filesystem::remove(scratch.path() / "out.txt");
+        runState = RunState::Sieving;
+        runValues.ended = RunEnding::Kind::Going;
+        testing::internal::CaptureStdout();
+        routines.loop = StrikeLoops::select();
+        routines.loop(1, 23);
+        Removal::endEmptiedStore(29);
+        const std::string shown = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(runValues.ended, RunEnding::Kind::Emptied) << nameOf(kind);
+        EXPECT_EQ(runValues.endedAt, 23) << nameOf(kind);
+        EXPECT_EQ(runState.load(), RunState::Stop) << nameOf(kind);
+        const std::string message = "**** All values removed! You do not need to test these values!!\n";
+        EXPECT_NE(shown.find(message), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(message), shown.rfind(message)) << shown;
+        EXPECT_EQ(shown.find("in this range"), std::string::npos) << shown;
     }
 }
 

@@ -1,4 +1,7 @@
-#include "fixedn/DriveCheck.h"
+// A look that ends the run shows the root limit's message when the limit was
+// cut to the root and p passed it; the final end itself (the last save and the
+// closing line) is the driver's.
+#include "run/RunLook.h"
 
 #include <cinttypes>
 
@@ -7,16 +10,21 @@
 #include "core/SieveParams.h"
 #include "files/Progress.h"
 #include "files/SieveFile.h"
-#include "fixedn/StrikeLoops.h"
+#include "files/StopCriteria.h"
 
-namespace SieveRun {
+namespace Run {
+namespace {
+// The adaptive mask stays between 1 and this.
+constexpr uint32_t LargestMask = 1u << 28;
+}  // namespace
 
-void save(const std::string& name, int64_t p, bool append) {
-    StrikeLoops::flush(p);
+void save(const std::string& name, int64_t p, bool append, BeforeSave beforeSave) {
+    if (beforeSave != nullptr) beforeSave(p);
     SieveFile::save(name, append, p);
 }
 
-DriveCheck::DriveCheck(const std::string& saveName, bool periodicSaves, int64_t limit, std::time_t t0)
+RunLook::RunLook(const std::string& saveName, bool periodicSaves, int64_t limit, std::time_t t0, Pacing pacing,
+                 BeforeSave beforeSave)
     : saveName_(saveName),
       periodicSaves_(periodicSaves),
       limit_(limit),
@@ -24,10 +32,13 @@ DriveCheck::DriveCheck(const std::string& saveName, bool periodicSaves, int64_t 
       firstSievedTo_(params.sievedTo),
       saveInterval_(60 * static_cast<int64_t>(options.MinutesBetweenWrites)),
       nextSave_(t0 + saveInterval_),
-      mask_(runValues.reportMask),
-      bucket_(static_cast<uint32_t>(params.sievedTo) & runValues.reportMask) {}
+      mask_(pacing.mask),
+      adaptive_(pacing.adaptive),
+      bucket_(static_cast<uint32_t>(params.sievedTo) & pacing.mask),
+      lastLook_(t0),
+      beforeSave_(beforeSave) {}
 
-void DriveCheck::tick() {
+void RunLook::tick() {
     const auto now = std::chrono::steady_clock::now();
     if (timerStarted_) {
         const int64_t micro = std::chrono::duration_cast<std::chrono::microseconds>(now - last_).count();
@@ -39,29 +50,36 @@ void DriveCheck::tick() {
     last_ = now;
 }
 
-bool DriveCheck::look(int64_t p) {
+void RunLook::adapt(std::time_t now) {
+    if (now == lastLook_ && mask_ < LargestMask) mask_ <<= 1;
+    if (now > lastLook_ + 2 && mask_ > 1) mask_ >>= 1;
+    lastLook_ = now;
+}
+
+bool RunLook::look(int64_t p) {
     if (options.KQTEST) tick();
-    bucket_ = static_cast<uint32_t>(p) & mask_;
+    reportDue = true;
     const std::time_t now = currentTime();
     // Every prime below p is applied: the file's header says p - 1 too.
     ShowSievedUpTo(p - 1, Progress::towardTarget(p, now, firstSievedTo_, t0_));
+    if (adaptive_) adapt(now);
+    bucket_ = static_cast<uint32_t>(p) & mask_;
     const std::time_t elapsed = now - runValues.quantumStart;
     if (elapsed > 5) {
         const uint64_t q = uint64_t{runValues.workQuantum} * 2 / static_cast<uint64_t>(elapsed);
         runValues.workQuantum = q >= MaxWorkQuantum ? MaxWorkQuantum : static_cast<uint32_t>(q);
     }
-    if (runState == RunState::Sieving && options.stopKind == StopKind::Hours &&
-        Progress::hoursPassed(runValues.periodStart, now, options.stopValue))
-        runState = RunState::Stop;
-    const bool saveDue = running() && periodicSaves_ && now > nextSave_;
-    if (!running() || saveDue || p >= limit_) {
+    StopCriteria::applyHours(now);
+    const bool running = RunState::running();
+    const bool saveDue = running && periodicSaves_ && now > nextSave_;
+    if (!running || saveDue || p >= limit_) {
         if (runValues.pLimitIsRoot && p > params.pLimit)
             ShowStatus("#rSieve terminated : All remaining values yield prime numbers !!");
-        if (!(running() && p < limit_)) return false;
+        if (!(running && p < limit_)) return false;
         nextSave_ = now + saveInterval_;
-        save(saveName_, p, runValues.append);
+        save(saveName_, p, runValues.append, beforeSave_);
     }
     return true;
 }
 
-}  // namespace SieveRun
+}  // namespace Run

@@ -20,22 +20,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/RunEnding.h"
 #include "kernel/PrimeSource.h"
 #include "kernel/PrimeWindows.h"
 
-namespace PrimeWindows {
+namespace Run {
 
-struct Ending {
-    // Failed: the workers gave up; this thread's prime source stands above
-    // the last window applied, where one thread goes on.
-    enum class Kind { Passed, Stopped, Failed };
-    Kind kind = Kind::Passed;
-    // Passed: the prime the look refused (not applied).  Stopped: the prime
-    // that starts the block after the stopping one.
-    int64_t p = 0;
-    // Stopped: the prime that starts the stopping block.
-    int64_t blockPrime = 0;
-};
+// The endings of the drain: Looked (p the prime the look refused, not
+// applied), Stopped (p the prime that starts the block after the stopping
+// one, blockP the one that starts the stopping block) and GaveUp (the
+// workers gave up; this thread's prime source stands above the last window
+// applied, where one thread goes on).
 
 // Where each window starts, and the index of its first prime in the run.
 class Marks {
@@ -56,16 +51,16 @@ private:
 };
 
 template <typename ApplyEvent, typename Pass, typename Stopped>
-Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t start, int64_t limit, Pass pass,
+RunEnding drain(PrimeWindows::Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t start, int64_t limit, Pass pass,
              Stopped stopped) {
-    Ending end;
+    RunEnding end{RunEnding::Kind::Looked, 0};
     Marks marks;
     uint64_t base = 0;
     uint64_t blockStart = 0, blockEnd = UINT64_MAX;
     uint64_t applied = start;  // the end of the last window applied
     for (;;) {
         // A stopped block still needs the rest of its primes.
-        const Window* w = pipeline.take([&] { return blockEnd == UINT64_MAX && stopped(); });
+        const PrimeWindows::Window* w = pipeline.take([&] { return blockEnd == UINT64_MAX && stopped(); });
         if (w == nullptr && pipeline.gaveUp()) {
             // A break while the window is made: the run ends on its first prime.
             pipeline.stop();
@@ -80,7 +75,7 @@ Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t star
             end.p = static_cast<int64_t>(w->first);
             return end;
         }
-        for (const Event& e : w->events) {
+        for (const PrimeWindows::Event& e : w->events) {
             const uint64_t g = base + e.local;
             if (blockEnd != UINT64_MAX) {
                 if (g >= blockEnd) break;
@@ -101,8 +96,8 @@ Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t star
         if (blockEnd != UINT64_MAX) {
             if (base < blockEnd && !w->last) continue;
             pipeline.stop();
-            end.kind = Ending::Kind::Stopped;
-            end.blockPrime = marks.primeAt(blockStart, limit);
+            end.kind = RunEnding::Kind::Stopped;
+            end.blockP = marks.primeAt(blockStart, limit);
             end.p = marks.primeAt(blockEnd, limit);
             return end;
         }
@@ -113,9 +108,9 @@ Ending drain(Pipeline& pipeline, ApplyEvent apply, uint64_t width, uint64_t star
         }
     }
     pipeline.stop();
-    end.kind = Ending::Kind::Failed;
+    end.kind = RunEnding::Kind::GaveUp;
     PrimeSource::start(static_cast<int64_t>(applied), true);
     return end;
 }
 
-}  // namespace PrimeWindows
+}  // namespace Run

@@ -1,16 +1,16 @@
-// The sizes of the numbers of a fixed-n sieve, which decide three things at
-// the start of a run: the digits message, the root limit (no prime above the
+// The sizes of the numbers of a sieve, which decide three things at the start
+// of a run: the digits message, the root limit (no prime above the
 // square root of the largest number can remove anything that is not itself
 // prime) and tiny mode (a prime may equal one of the numbers).
 #pragma once
 
 #include <cstdint>
 
-namespace SieveRunLimits {
+namespace RunLimits {
 // "Sieving numbers with ... decimal digits".
 void showDigitsMessage();
 // rootLimit, pLimitIsRoot (and pLimit), tinyMode and the tiny values, with
-// the message of the family when tiny.  Fixed-n families.
+// the message of the family when tiny.
 void applyRootLimitAndTinyTest();
 // The bit below the highest set bit of value (0 for 0 and 1).
 uint32_t exponentMask(uint32_t value);
@@ -21,4 +21,4 @@ int64_t primorialValue();
 // ln of the largest multiplier of k among the positions of the family,
 // relative to position 0: the chains reach b^(length-1) or 2^(length-1).
 long double extraPositionsLog();
-}  // namespace SieveRunLimits
+}  // namespace RunLimits

@@ -8,7 +8,7 @@
 // a limit taken from position 0 alone would stop a chain's sieve before the
 // square roots of its larger members, and values with a composite member would
 // be kept as "yielding primes".
-#include "fixedn/SieveRunLimits.h"
+#include "run/RunLimits.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -19,7 +19,7 @@
 #include "core/RunValues.h"
 #include "kernel/ModKernel.h"
 
-namespace SieveRunLimits {
+namespace RunLimits {
 namespace {
 
 // e^(X/2) fits in 63 bits below this.
@@ -233,4 +233,4 @@ void applyRootLimitAndTinyTest() {
     }
 }
 
-}  // namespace SieveRunLimits
+}  // namespace RunLimits

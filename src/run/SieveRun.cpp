@@ -1,7 +1,7 @@
 // The sieve start: processor set-up, the adjustments of the sieve type, the
 // bitmap of a new sieve (or a new range sieved in bitmap-sized parts into a
 // parts file of this process and read back), the prime limit, then the driver.
-#include "fixedn/SieveRun.h"
+#include "run/SieveRun.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -18,7 +18,6 @@
 #include "files/SieveFile.h"
 #include "kernel/PrimeSource.h"
 #include "core/RunValues.h"
-#include "core/FixedKEntry.h"
 #include "kernel/ModKernel.h"
 
 namespace SieveRun {
@@ -158,12 +157,6 @@ bool baseAccepted() {
     return false;
 }
 
-void startNotAvailable() {
-    ShowStatus("Sieving with k fixed is not available yet.");
-    runState = RunState::Interrupted;
-    runValues.startRefused = true;
-}
-
 // The prime limit of a p target, never past the exact bound; lowering it is
 // said once per run.
 int64_t targetPrimeLimit() {
@@ -173,20 +166,17 @@ int64_t targetPrimeLimit() {
     return ExactPrimeLimit;
 }
 
-void refuseStart() {
+RunEnding refuseStart() {
     runState = RunState::Stop;
-    runValues.startRefused = true;
+    return {RunEnding::Kind::Refused, 0};
 }
 
 }  // namespace
 
-void start(bool newFile) {
+RunEnding start(bool newFile) {
     ModKernel::useRounding(false);
     runState = RunState::Starting;
-    if (!baseAccepted() || !chainLengthAccepted() || !exponentAccepted()) {
-        refuseStart();
-        return;
-    }
+    if (!baseAccepted() || !chainLengthAccepted() || !exponentAccepted()) return refuseStart();
     Progress::resetSmoothedTime();
     ModKernel::setUp();
     ShowStatusF("CPU capabilities: CMOV: %supported. SSE2: %supported.", HasCmov ? "S" : "Uns",
@@ -195,10 +185,6 @@ void start(bool newFile) {
     if (!primeSourceReady) {
         PrimeSource::init();
         primeSourceReady = true;
-    }
-    if (SieveCatalogue::isFixedK(params.mode) && fixedKEntry.chooseResidue == nullptr) {
-        startNotAvailable();
-        return;
     }
     if (lowersExponent(params.mode)) params.fixedValue -= 1;
     if (params.mode & Mode::Primorial) {
@@ -214,10 +200,7 @@ void start(bool newFile) {
 
     if (params.rangeMax - params.rangeMin <= CandidateStore::bitmapLimit()) {
         const auto bits = static_cast<uint32_t>(params.rangeMax - params.rangeMin + 1);
-        if (newFile && !buildNewBitmap(bits)) {
-            runValues.startRefused = true;
-            return;
-        }
+        if (newFile && !buildNewBitmap(bits)) return {RunEnding::Kind::Refused, 0};
     } else if (newFile) {
         // The parts file has served once read back (or failed to be): the
         // run saves to its own output file.
@@ -225,9 +208,9 @@ void start(bool newFile) {
         std::remove(runValues.partsFile.c_str());
         runValues.partsFile.clear();
         if (!read) {
-            refuseStart();
+            const RunEnding refused = refuseStart();
             ShowStatus("##");
-            return;
+            return refused;
         }
         ShowSievedUpTo(params.sievedTo);
     }
@@ -246,8 +229,10 @@ void start(bool newFile) {
     }
     ShowStatusF("#g%u candidates", store.survivors);
     runValues.append = false;
-    drive(options.outputFile, true);
-    ShowStatus("##");
+    const RunEnding end = drive(options.outputFile, true);
+    // An emptied store has said all it says.
+    if (end.kind != RunEnding::Kind::Emptied) ShowStatus("##");
+    return end;
 }
 
 bool sieveInParts() {
