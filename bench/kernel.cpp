@@ -22,7 +22,7 @@ constexpr size_t Count = 3072;
 std::vector<uint64_t> modulesFrom(uint64_t start) {
     Tables::build();
     PrimeSource::init();
-    PrimeSource::start(static_cast<int64_t>(start), false);
+    PrimeSource::start(static_cast<int64_t>(start));
     std::vector<uint64_t> out(Count);
     for (uint64_t& p : out) p = PrimeSource::next();
     return out;

@@ -30,7 +30,7 @@ void PrimeSourceNext(benchmark::State& state) {
     PrimeSource::init();
     uint64_t count = 0;
     for (auto _ : state) {
-        PrimeSource::start(static_cast<int64_t>(From), false);
+        PrimeSource::start(static_cast<int64_t>(From));
         count = 0;
         for (uint64_t p = PrimeSource::next(); p <= From + Span; p = PrimeSource::next()) ++count;
         benchmark::DoNotOptimize(count);
@@ -48,7 +48,7 @@ void PrimeSourceTake(benchmark::State& state) {
     uint64_t count = 0;
     uint64_t block[31];
     for (auto _ : state) {
-        PrimeSource::start(static_cast<int64_t>(From), false);
+        PrimeSource::start(static_cast<int64_t>(From));
         count = 0;
         for (size_t n = 31; n == 31;) {
             n = PrimeSource::take(block, 31, From + Span + 1);
@@ -123,7 +123,7 @@ void RatioToPrimesieve(benchmark::State& state) {
             std::thread([&] {
                 const double t0 = threadSeconds();
                 PrimeSource::init();
-                PrimeSource::start(static_cast<int64_t>(from), false);
+                PrimeSource::start(static_cast<int64_t>(from));
                 ourCount = 0;
                 for (uint64_t p = PrimeSource::next(); p <= from + span; p = PrimeSource::next()) ++ourCount;
                 mine = threadSeconds() - t0;

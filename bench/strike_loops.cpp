@@ -118,7 +118,7 @@ BENCHMARK(ReferenceBitByBit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 void BitmapLoopLargePrimes(benchmark::State& state) {
     Tables::build();
     PrimeSource::init();
-    PrimeSource::start(state.range(0), false);
+    PrimeSource::start(state.range(0));
     std::vector<int64_t> list(1000000);
     for (int64_t& p : list) p = static_cast<int64_t>(PrimeSource::next());
     uint64_t members = 0;

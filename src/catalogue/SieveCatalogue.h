@@ -57,5 +57,3 @@ bool asksEvenK(int typeIndex, uint32_t base, bool primorial);
 bool takesChainLength(int typeIndex);
 
 }  // namespace SieveCatalogue
-
-#include "catalogue/ParameterRules.h"

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "catalogue/ParameterRules.h"
 #include "catalogue/SieveCatalogue.h"
 #include "core/SieveParams.h"
 #include "core/ProgramOptions.h"

@@ -14,7 +14,7 @@
 #include "files/SieveFile.h"
 
 namespace ContinueFlow {
-using MainLoop::Step;
+using SieveFlow::Step;
 
 namespace {
 // The factors of a product k joined by '*', as typed.
@@ -87,8 +87,8 @@ Step run() {
     takeTypedValues();
     showValues();
     showType();
-    MainLoop::memory.savedRangeMin = params.rangeMin;
-    MainLoop::memory.savedRangeMax = params.rangeMax;
+    SieveFlow::memory.savedRangeMin = params.rangeMin;
+    SieveFlow::memory.savedRangeMax = params.rangeMax;
     return Step::Go;
 }
 }  // namespace ContinueFlow

@@ -2,9 +2,9 @@
 // and its values shown.
 #pragma once
 
-#include "control/MainLoop.h"
+#include "control/SieveFlow.h"
 
 namespace ContinueFlow {
 // Ends the sieve when the file cannot be read (the reader has said why).
-MainLoop::Step run();
+SieveFlow::Step run();
 }  // namespace ContinueFlow

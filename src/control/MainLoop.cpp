@@ -137,9 +137,9 @@ Outcome sieveOnce() {
         std::printf("Verify results ?");
         options.verify = Console::askYesNo(options.DefaultAnswers[0]);
     }
-    Step setUp = options.newFile ? NewSieveFlow::run() : ContinueFlow::run();
-    if (setUp == Step::Go) setUp = RunSetup::prepare();
-    if (setUp != Step::Go) return setUp == Step::Refused ? Outcome::Refused : Outcome::End;
+    SieveFlow::Step setUp = options.newFile ? NewSieveFlow::run() : ContinueFlow::run();
+    if (setUp == SieveFlow::Step::Go) setUp = RunSetup::prepare();
+    if (setUp != SieveFlow::Step::Go) return setUp == SieveFlow::Step::Refused ? Outcome::Refused : Outcome::End;
     const RunEnding end = Priority::runSieve(startRun, options.newFile, options.WorkerThreadPriorityLowest);
     // The store emptied in the main run: the file is saved, and nothing is
     // left to sieve or to test.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "catalogue/ParameterRules.h"
 #include "catalogue/SieveCatalogue.h"
 #include "core/SieveParams.h"
 #include "control/AutoIncrement.h"
@@ -16,7 +17,7 @@
 #include "core/ProgramOptions.h"
 
 namespace NewSieveFlow {
-using MainLoop::Step;
+using SieveFlow::Step;
 
 void promptFileName(const char* firstPrompt, const char* prompt, std::string& name) {
     std::printf("%s", firstPrompt);
@@ -167,16 +168,16 @@ bool acceptLargeRange() {
 Step takeRange() {
     const char var = SieveCatalogue::isFixedK(params.mode) ? 'n' : 'k';
     if (options.NextRun) {
-        params.rangeMin = MainLoop::memory.savedRangeMin;
-        params.rangeMax = MainLoop::memory.savedRangeMax;
+        params.rangeMin = SieveFlow::memory.savedRangeMin;
+        params.rangeMax = SieveFlow::memory.savedRangeMax;
         std::printf("%cmin = %" PRId64 "\n", var, params.rangeMin);
         std::printf("%cmax = %" PRId64 "\n", var, params.rangeMax);
         return Step::Go;
     }
     Console::promptRange();
     if (!options.Unattended && !acceptLargeRange()) return Step::EndSieve;
-    MainLoop::memory.savedRangeMin = params.rangeMin;
-    MainLoop::memory.savedRangeMax = params.rangeMax;
+    SieveFlow::memory.savedRangeMin = params.rangeMin;
+    SieveFlow::memory.savedRangeMax = params.rangeMax;
     return Step::Go;
 }
 

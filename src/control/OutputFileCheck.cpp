@@ -15,7 +15,7 @@
 #include "files/SieveFile.h"
 
 namespace OutputFileCheck {
-using MainLoop::Step;
+using SieveFlow::Step;
 
 void backUp(const std::string& name) {
     if (SieveFile::keepBackup(name)) runValues.keptBackupOf = name;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "control/MainLoop.h"
+#include "control/SieveFlow.h"
 
 namespace OutputFileCheck {
 // Keeps name's contents as name~ beside it for the whole run (the run's
@@ -13,7 +13,7 @@ void backUp(const std::string& name);
 
 // An existing output file is backed up, kept or the sieve is cancelled, by the
 // options and (interactively) the user's answer.
-MainLoop::Step handleExisting();
+SieveFlow::Step handleExisting();
 
 // Whether the output file can be written, without touching what it holds.
 bool canWrite(const std::string& name);

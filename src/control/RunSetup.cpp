@@ -16,7 +16,7 @@
 #include "core/ProgramOptions.h"
 
 namespace RunSetup {
-using MainLoop::Step;
+using SieveFlow::Step;
 
 std::string describeStopCriterion() {
     char text[160] = "";
@@ -53,8 +53,8 @@ Step confirmPlan() {
                     var, static_cast<int32_t>(options.stopAt), params.fixedValue);
         return Step::Refused;
     }
-    MainLoop::memory.baseOutputName = options.outputFile;
-    const std::string& base = MainLoop::memory.baseOutputName;
+    SieveFlow::memory.baseOutputName = options.outputFile;
+    const std::string& base = SieveFlow::memory.baseOutputName;
     const std::string first = makeNumberedName(params.fixedValue, base);
     const std::string second = makeNumberedName64(
         AutoIncrement::exampleNext(params.fixedValue, options.incrementStep, params.mode), base);
@@ -99,7 +99,7 @@ Step prepare() {
         if (plan != Step::Go) return plan;
     }
     if (options.autoIncrement)
-        options.outputFile = makeNumberedName(params.fixedValue, MainLoop::memory.baseOutputName);
+        options.outputFile = makeNumberedName(params.fixedValue, SieveFlow::memory.baseOutputName);
     if (options.stopKind != StopKind::Manual && !options.NextRun &&
         confirmStopCriterion() != Step::Go)
         return Step::EndSieve;

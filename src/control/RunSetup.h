@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "control/MainLoop.h"
+#include "control/SieveFlow.h"
 
 namespace RunSetup {
-MainLoop::Step prepare();
+SieveFlow::Step prepare();
 
 // The stop criterion in words ("Sieve up to p = 1000000000", ...); empty for
 // a manual stop.

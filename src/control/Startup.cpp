@@ -22,8 +22,7 @@ namespace Startup {
 int main(int argc, char** argv) {
     installBreakHandlers();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    Tables::buildSmallPrimes();
-    Tables::buildMasks();
+    Tables::build();
     MainLoop::resetDefaults();
     ConfigFile::load(options);
     if (CommandLine::parse(argc, argv, options) == CommandLine::Outcome::HelpPrinted) return 0;

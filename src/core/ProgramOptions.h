@@ -4,7 +4,7 @@
 // the texts exactly as it validates console answers, so each value is checked
 // in one place.  Written by the configuration file reader, the command line,
 // the menus, the flows of the main loop and the services (their own texts);
-// the engines only read it.
+// the engines, the run layer and the files only read it.
 #pragma once
 
 #include <cstdint>

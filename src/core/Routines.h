@@ -2,61 +2,22 @@
 // loops carry no tests of the sieve type, the store or the processor: the
 // residue routine (where the multiples of p start), the strike routine of the
 // sieve type (the classes of every form) and the strike loop of the store.
-// Written by the fixed-n driver at the start of every run (and by the residue
-// members that hand over to their successors); read by the inner loops.
-//
-// With worker threads the residue routine comes split in two (`threaded`):
-// the work that the workers do on windows of primes, and what the sieve
-// thread applies of it, prime by prime; and, for the forms whose strikes
-// dominate, the pieces of the sweep that shares the bitmap among the
-// threads.  Written by the residue routine's choice, with the routine.
+// Written by the driver at the start of every run (and by the residue members
+// and the strike loops that hand over to their successors); read by the
+// inner loops.  (The routine's split for worker threads, ThreadedForm, is
+// handed by the choice to the driver, which passes it on.)
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 using ResidueRoutine = void (*)(int64_t& p);
 using StrikeRoutine = void (*)(int64_t& p, int64_t r);
 using StrikeLoop = void (*)(int64_t k0, int64_t p);
 
-namespace PrimeWindows {
-struct Event;
-struct Window;
-}  // namespace PrimeWindows
-
-struct ThreadedForm {
-    // Runs on a worker: the events of a stretch of consecutive primes of the
-    // window (first: the index of primes[0] in the window).
-    void (*work)(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) = nullptr;
-    // Runs on the sieve thread: strikes one event of the window.
-    void (*apply)(const PrimeWindows::Event& e, const PrimeWindows::Window& w) = nullptr;
-    // Above the range, about share*(rangeMax + 1)/p of the primes are events
-    // (0: a share that does not fall with p).
-    double share = 0;
-    // The primes the routine takes per call (the driver's prime included).
-    uint64_t width = 1;
-    // Called on the sieve thread before the workers start; false: the run
-    // goes on with one thread.
-    bool (*prepare)() = nullptr;
-    // The length of the window above lo, when the form has its own (null:
-    // from the share of events).
-    uint64_t (*windowLength)(uint64_t lo) = nullptr;
-
-    // The split sweep of the bitmap (null: none): the residues of a stretch
-    // of primes, and the first k of each class of each prime of a stretch
-    // (`classCount` a prime, 0 for a class without a k in the range).  Pure
-    // functions of the primes and the run's constants, called on every
-    // thread of the sweep.
-    void (*residues)(const uint64_t* primes, size_t count, uint64_t* r) = nullptr;
-    void (*classes)(const uint64_t* primes, const uint64_t* r, size_t count, int64_t* k) = nullptr;
-    int classCount = 0;
-};
-
 struct Routines {
     ResidueRoutine residue = nullptr;
     StrikeRoutine strike = nullptr;
     StrikeLoop loop = nullptr;
-    ThreadedForm threaded;
 };
 
 inline Routines routines;

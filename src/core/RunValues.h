@@ -1,7 +1,10 @@
-// Values of the current run, set by the sieve start and the driver (the
-// pacing also by the strike loops, which keep it; the ending latch by the
-// strikes that meet an ending) and read by the strike routines, the strike
-// loops and the file writer; the output-file check writes keptBackupOf.
+// Values of the current run.  Written by the sieve start, the driver and its
+// limits (run), the file reader (files/SieveFile: parityRestricted, which the
+// choice of the store weighs), the pacing by the bitmap strike loops
+// (fixedn/StrikeLoopsShared) and the look, and the ending latch by the strikes
+// that meet an ending (files/Removal, fixedk/PrimeRoutine, fixedk/WholeRun);
+// the output-file check (control) writes keptBackupOf, the sieve start
+// partsFile; read by the strike routines, the strike loops and the file writer.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
-// The values of the sieve being set up or run.  One instance: the main loop
-// fills it for a new sieve, the file reader for a continued one, the sieve
-// start completes it and the engines advance sievedTo as they go.
+// The values of the sieve being set up or run.  One instance.  Written by the
+// flows of the main loop (control: a new sieve, the chain length, the range of
+// an auto-increment), the file reader (files/SieveFile: a continued sieve),
+// the sieve start and the driver (run: the letters, the exponent of LP and LM,
+// the prime limit and its root, the parts of a new range, sievedTo at the end
+// of a run) and the whole fixed-k run's hand-over between its phases
+// (fixedk/WholeRun: sievedTo); everyone else only reads it.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "core/Tables.h"
 
 namespace Tables {
-void buildSmallPrimes() {
+void build() {
     static constexpr uint32_t first[] = {3, 5, 7, 11, 13, 17, 19, 23, 29};
     int count = 0;
     for (uint32_t prime : first) SmallPrimeTable[count++] = prime;
@@ -23,18 +23,5 @@ void buildSmallPrimes() {
         candidate += addFour ? 4 : 2;
         addFour = !addFour;
     }
-    SmallPrimeTable[SmallPrimeCount] = SmallPrimeSentinel;
-}
-
-void buildMasks() {
-    for (int i = 0; i < 32; ++i) {
-        BitMasks[i] = 1u << i;
-        ClearMasks[i] = ~BitMasks[i];
-    }
-}
-
-void build() {
-    buildSmallPrimes();
-    buildMasks();
 }
 }  // namespace Tables

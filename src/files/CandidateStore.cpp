@@ -12,7 +12,7 @@
 
 #include "core/SieveParams.h"
 #include "core/ProgramOptions.h"
-#include "files/Progress.h"
+#include "files/StatusLine.h"
 #include "core/RunValues.h"
 
 namespace {
@@ -150,23 +150,6 @@ void CandidateStore::add(int64_t value) {
     ++store.entryCount;
 }
 
-uint64_t* CandidateStore::lookup(int64_t k) {
-    const uint64_t wanted = static_cast<uint64_t>(k);
-    uint64_t* first = store.array;
-    std::size_t size = store.entryCount;
-    while (size > 0) {
-        const std::size_t half = size / 2;
-        if ((first[half] & ~RemovedMark) < wanted) {
-            first += half + 1;
-            size -= half + 1;
-        } else {
-            size = half;
-        }
-    }
-    if (first != store.array + store.entryCount && (*first & ~RemovedMark) == wanted) return first;
-    return nullptr;
-}
-
 namespace {
 bool removeFromBitmap(int64_t value) {
     const auto i = static_cast<uint64_t>(value - params.rangeMin);
@@ -176,8 +159,9 @@ bool removeFromBitmap(int64_t value) {
 }
 
 bool removeFromArray(int64_t value) {
-    uint64_t* entry = CandidateStore::lookup(value);
-    if (entry == nullptr || (*entry & RemovedMark)) return false;
+    uint64_t* const end = store.array + store.entryCount;
+    uint64_t* const entry = CandidateStore::firstEntryNotBelow(store.array, end, value);
+    if (entry == end || *entry != static_cast<uint64_t>(value)) return false;  // absent or removed
     *entry |= RemovedMark;
     return true;
 }

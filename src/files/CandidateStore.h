@@ -80,9 +80,10 @@ struct CandidateStore {
     // BitmapThreshold, but never more than MaxBitmapRange.
     static int64_t bitmapLimit();
 
-    // The array entry whose bits 0 to 62 equal k (it may be a removed one), or
-    // nullptr.  Binary search over all entries.
-    static uint64_t* lookup(int64_t k);
+    // The first array entry from `from` on whose value is not below `value`
+    // (entries compare on bits 0 to 62; a removed entry keeps its place), or
+    // end.  Binary search.
+    static uint64_t* firstEntryNotBelow(uint64_t* from, uint64_t* end, int64_t value);
 
     // Bitmap bit access, for the loops that test one value at a time.
     static bool testBit(uint32_t i);
@@ -134,6 +135,18 @@ inline bool remove(int64_t k) {
 // Inserts the next value (increasing order) and links it into the chain.
 void insert(int64_t value);
 }  // namespace FastArray
+
+inline uint64_t* CandidateStore::firstEntryNotBelow(uint64_t* from, uint64_t* end, int64_t value) {
+    const uint64_t wanted = static_cast<uint64_t>(value);
+    while (from < end) {
+        uint64_t* middle = from + (end - from) / 2;
+        if ((*middle & ~RemovedMark) < wanted)
+            from = middle + 1;
+        else
+            end = middle;
+    }
+    return from;
+}
 
 inline bool CandidateStore::testBit(uint32_t i) { return (store.bitmap[i >> 5] >> (i & 31)) & 1u; }
 inline void CandidateStore::clearBit(uint32_t i) { store.bitmap[i >> 5] &= ~(uint32_t{1} << (i & 31)); }

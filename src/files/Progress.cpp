@@ -1,4 +1,4 @@
-// Status lines, the sieved-up-to line and the removal rate.  The rate window
+// The sieved-up-to line and the removal rate.  The rate window
 // is a ring of 20 samples; a report only reads samples older than itself, so a
 // rate is always measured over the reports since the window filled.  When the
 // interval it would divide by is zero (two reports in one second) the report
@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "core/SieveParams.h"
@@ -16,24 +15,6 @@
 #include "files/CandidateStore.h"
 #include "core/RunValues.h"
 #include "files/StopCriteria.h"
-
-void ShowStatus(const char* text) {
-    if (text[0] == '#' && text[1] == 's')
-        std::printf("%s\r", text + 2);
-    else if (text[0] == '#' && text[1] != '\0')
-        std::printf("%s\n", text + 2);
-    else
-        std::printf("%s\n", text);
-}
-
-void ShowStatusF(const char* format, ...) {
-    static char buffer[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    va_end(arguments);
-    ShowStatus(buffer);
-}
 
 void ShowSievedUpTo(int64_t p, const std::string& after) {
     if (p < 1000000) {

@@ -1,6 +1,5 @@
-// Console reporting of a sieve run: the status printer that every engine
-// message goes through, the sieved-up-to line, and the progress report with
-// its removal rate.  The rate comes from a ring of the last 20 reports (time,
+// Console reporting of a sieve run: the sieved-up-to line, and the progress
+// report with its removal rate (the status printer is in StatusLine.h).  The rate comes from a ring of the last 20 reports (time,
 // survivors left): a fast rate is measured over the last 10 intervals, a slow
 // one over all 20 and smoothed from report to report.  Time is read through
 // one seam, `currentTime`, so that tests can drive the window with fake clocks.
@@ -11,12 +10,7 @@
 #include <ctime>
 #include <string>
 
-// Prints text: "#s..." without the code and with a carriage return (the next
-// output overwrites it), "#x..." without the code and with a newline, any other
-// text unchanged with a newline.  Output goes to standard output.
-void ShowStatus(const char* text);
-// Formats into one 1024-byte buffer (longer texts are cut) and shows it.
-void ShowStatusF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#include "files/StatusLine.h"
 
 // "#sSieved up to ..." for the value up to which every prime is applied (the
 // prime reached less one, as in the file's header): the plain number below one million, else with its value in millions, billions or

@@ -12,7 +12,7 @@
 
 #include "fixedk/Family.h"
 #include "fixedk/LanePowers.h"
-#include "fixedk/StepSearch.h"
+#include "fixedk/BabyGiantSearch.h"
 #include "fixedk/Stride.h"
 
 namespace FixedK {

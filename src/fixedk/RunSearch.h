@@ -1,7 +1,8 @@
 // The search of a fixed-k run: the family, the survivors' stride, the step
 // costs, the walks and the giant table, set up once per run (or per phase of
-// the fixed-k driver) and used for every prime; each prime's plan sizes its
-// own search.  A worker thread keeps a copy of its own (WorkerSearch.h).
+// the whole run) and used for every prime; each prime's plan sizes its own
+// baby-step giant-step search (BabyGiantSearch.h).  A worker thread keeps a
+// copy of its own (WorkerSearch.h).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include "fixedk/Family.h"
 #include "fixedk/PrimeStrikes.h"
 #include "fixedk/Stride.h"
-#include "fixedk/StepSearch.h"
+#include "fixedk/BabyGiantSearch.h"
 
 namespace FixedK {
 

@@ -1,6 +1,6 @@
-// The primes come with the extended list of the prime generator, so they are
-// true primes far beyond the usual range; the search itself is exact for any
-// odd modulus below 2^63, so the run needs no cap on p below that.  A prime's
+// Every value of the prime generator is prime, far beyond the usual range, and
+// the search itself is exact for any odd modulus below 2^63, so the run needs
+// no cap on p below that.  A prime's
 // report comes at the first prime that removes something after each look of
 // the run (the look sets reportDue).
 #include "fixedk/WholeRun.h"

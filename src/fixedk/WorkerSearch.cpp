@@ -1,3 +1,7 @@
+// A worker's copy of the run's search is made again when the generation of
+// the published search moves on, so a new run (or phase) never searches with
+// the tables of the one before; the plans of a stretch of primes are made a
+// batch at a time, as on the sieve thread.
 #include "fixedk/WorkerSearch.h"
 
 #include <algorithm>

@@ -20,7 +20,6 @@ namespace ResidueMembers {
 namespace {
 
 constexpr int W = ResidueBlock::Width;
-constexpr int64_t Two32 = int64_t{1} << 32;
 
 // The constants of the run that the residues depend on.
 struct RunConstants {
@@ -60,8 +59,6 @@ void strikeWithInverse(Block& b) {
         routine(b.primes[i], static_cast<int64_t>(b.r[i]));
     }
 }
-
-bool reaches(const Block& b, int64_t bound) { return b.primes[b.count - 1] > bound; }
 
 void base2(int64_t& p, Block& b) {
     fetch(p, b);
@@ -168,12 +165,7 @@ ThreadedForm formOf(PrimeWindows::Work work, PrimeWindows::Apply apply, double s
 
 }  // namespace
 
-void Base2PairResidue(int64_t& p) {
-    Block b;
-    base2(p, b);
-    if (reaches(b, Two32)) routines.residue = Base2TwelveResidue;
-}
-void Base2TwelveResidue(int64_t& p) {
+void Base2Residue(int64_t& p) {
     Block b;
     base2(p, b);
 }
@@ -184,11 +176,6 @@ void BasePlusResidue(int64_t& p) { baseDirect<Classes::Plus>(p); }
 void BaseMinusResidue(int64_t& p) { baseDirect<Classes::Minus>(p); }
 void BaseTwinResidue(int64_t& p) { baseDirect<Classes::Twin>(p); }
 
-void Progression2PairResidue(int64_t& p) {
-    Block b;
-    progression2(p, b);
-    if (reaches(b, Two32)) routines.residue = Progression2Residue;
-}
 void Progression2Residue(int64_t& p) {
     Block b;
     progression2(p, b);
@@ -212,19 +199,9 @@ void BaseFermatResidue(int64_t& p) {
     Block b;
     baseGeneral(p, b, nullptr);
 }
-void PrimorialPairResidue(int64_t& p) {
-    Block b;
-    primorial(p, b, false);
-    if (reaches(b, Two32)) routines.residue = PrimorialResidue;
-}
 void PrimorialResidue(int64_t& p) {
     Block b;
     primorial(p, b, false);
-}
-void PrimorialProgressionPairResidue(int64_t& p) {
-    Block b;
-    primorial(p, b, true);
-    if (reaches(b, Two32)) routines.residue = PrimorialProgressionResidue;
 }
 void PrimorialProgressionResidue(int64_t& p) {
     Block b;
@@ -234,37 +211,34 @@ void PrimorialProgressionResidue(int64_t& p) {
 namespace {
 // The base-2 routine of the strike routine; k.2^n+1, k.2^n-1 and the twins
 // come with their worker threads' form.
-ResidueRoutine base2Routine(StrikeRoutine strike, bool small) {
+ResidueRoutine base2Routine(StrikeRoutine strike, ThreadedForm& threaded) {
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) {
-        routines.threaded = formOf(workOf<plusStrikes>, applyClasses<Classes::Plus>, 1);
+        threaded = formOf(workOf<plusStrikes>, applyClasses<Classes::Plus>, 1);
         return Base2PlusResidue;
     }
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) {
-        routines.threaded = formOf(workOf<minusStrikes>, applyClasses<Classes::Minus>, 1);
+        threaded = formOf(workOf<minusStrikes>, applyClasses<Classes::Minus>, 1);
         return Base2MinusResidue;
     }
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) {
-        routines.threaded = formOf(workOf<twinStrikes>, applyClasses<Classes::Twin>, 2);
+        threaded = formOf(workOf<twinStrikes>, applyClasses<Classes::Twin>, 2);
         return Base2TwinResidue;
     }
-    return small ? Base2PairResidue : Base2TwelveResidue;
+    return Base2Residue;
 }
 }  // namespace
 
-ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedTo,
-                      StrikeRoutine strike) {
+ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, StrikeRoutine strike,
+                      ThreadedForm& threaded) {
+    threaded = ThreadedForm{};
     run.n = n;
     run.base = base;
     run.table = nullptr;
     run.tableLimit = 0;
-    const bool small = sievedTo < Two32;
     const bool progression = (mode & Mode::Progression) != 0;
     if (mode & Mode::Primorial) {
         run.factors = BaseBatch::pack(ModKernel::primorialPrimes(n, mode));
-        if (progression) {
-            return small ? PrimorialProgressionPairResidue : PrimorialProgressionResidue;
-        }
-        return small ? PrimorialPairResidue : PrimorialResidue;
+        return progression ? PrimorialProgressionResidue : PrimorialResidue;
     }
     if (base != 2) {
         if (progression) return ProgressionBaseResidue;
@@ -278,13 +252,13 @@ ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedT
         if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) return BaseTwinResidue;
         return tabled ? BaseTableResidue : BaseFermatResidue;
     }
-    if (progression) return small ? Progression2PairResidue : Progression2Residue;
-    const ResidueRoutine routine = base2Routine(strike, small);
+    if (progression) return Progression2Residue;
+    const ResidueRoutine routine = base2Routine(strike, threaded);
     const StrikeRoutines::Classes classes = StrikeRoutines::classesOf(strike, mode);
     if (classes.classes != nullptr) {
-        routines.threaded.residues = invPow2Residues;
-        routines.threaded.classes = classes.classes;
-        routines.threaded.classCount = classes.count;
+        threaded.residues = invPow2Residues;
+        threaded.classes = classes.classes;
+        threaded.classCount = classes.count;
     }
     return routine;
 }

@@ -4,8 +4,9 @@
 // residues of the whole block as a pure function of its primes, then strikes
 // prime by prime through the current strike routine.  A member holds no prime
 // back between calls, so every save records only primes whose strikes are in
-// the store.  Members for small primes hand over to their successors as p
-// grows, by replacing routines.residue.
+// the store.  The member of a general base with its inverse table hands over
+// to the one without it above the table's limit, by replacing
+// routines.residue.
 #pragma once
 
 #include <cstdint>
@@ -13,19 +14,18 @@
 
 #include "core/SieveMode.h"
 #include "core/Routines.h"
+#include "kernel/ThreadedForm.h"
 
 namespace ResidueMembers {
 
 // The members (names of the families they serve and the range they start in).
-void Base2PairResidue(int64_t& p);          // base 2, primes below 2^32
-void Base2TwelveResidue(int64_t& p);        // base 2, any prime
+void Base2Residue(int64_t& p);              // base 2
 // Base 2 with the normal strike routine of k.2^n+1, k.2^n-1 or the twins:
 // the classes go straight to the strike loop, without the strike routine.
 void Base2PlusResidue(int64_t& p);
 void Base2MinusResidue(int64_t& p);
 void Base2TwinResidue(int64_t& p);
-void Progression2PairResidue(int64_t& p);   // b^n+2k-1, base 2, below 2^32
-void Progression2Residue(int64_t& p);
+void Progression2Residue(int64_t& p);       // b^n+2k-1, base 2
 void ProgressionBaseResidue(int64_t& p);    // b^n+2k-1 (-2), other bases
 void BaseTableResidue(int64_t& p);          // bases up to 255,255, p up to 2^63 div b
 void BaseFermatResidue(int64_t& p);         // any base
@@ -35,17 +35,15 @@ void BaseFermatResidue(int64_t& p);         // any base
 void BasePlusResidue(int64_t& p);
 void BaseMinusResidue(int64_t& p);
 void BaseTwinResidue(int64_t& p);
-void PrimorialPairResidue(int64_t& p);      // k.n#+-1 and relatives, below 2^32
-void PrimorialResidue(int64_t& p);
-void PrimorialProgressionPairResidue(int64_t& p);  // n#+2k-1, below 2^32
-void PrimorialProgressionResidue(int64_t& p);
+void PrimorialResidue(int64_t& p);          // k.n#+-1 and relatives
+void PrimorialProgressionResidue(int64_t& p);  // n#+2k-1
 
-// The per-run set-up and the first member for a fixed-n run of this mode and
-// base starting above sievedTo, given the strike routine chosen for the run:
+// The per-run set-up and the member for a fixed-n run of this mode and base,
+// given the strike routine chosen for the run:
 // builds the inverse table for a general base and packs the primorial
 // factors.  n is the working exponent (or the primorial argument).  Sets
-// routines.threaded to the routine's split for worker threads.
-ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, int64_t sievedTo,
-                      StrikeRoutine strike);
+// threaded to the routine's split for worker threads (empty: none).
+ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, StrikeRoutine strike,
+                      ThreadedForm& threaded);
 
 }  // namespace ResidueMembers

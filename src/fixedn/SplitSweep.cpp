@@ -1,3 +1,8 @@
+// A round is two jobs of the crew: the residue job (each thread the
+// residues and classes of a share of the round's primes, the members of
+// long steps listed under the part they fall in), then the strike job (each
+// thread every class over its own part, short steps a cache-sized chunk at a
+// time).  The sieve thread then adds up the counts and takes the look.
 #include "fixedn/SplitSweep.h"
 
 #include <algorithm>
@@ -239,13 +244,13 @@ bool suits(const ThreadedForm& form, int64_t limit) {
            form.classCount > 0 && form.classCount <= MaxClasses && params.sievedTo < top(form, limit);
 }
 
-RunEnding sweep(PrimeLook& look, int64_t limit, unsigned threads) {
-    const int64_t end = top(routines.threaded, limit);
+RunEnding sweep(PrimeLook& look, const ThreadedForm& form, int64_t limit, unsigned threads) {
+    const int64_t end = top(form, limit);
     PartCrew crew;
     crew.start(std::min(threads, MaxParts));
     const auto owned = std::make_unique<Round>();
     Round& round = *owned;
-    round.form = routines.threaded;
+    round.form = form;
     round.classes = round.form.classCount;
     round.stepFactor = runValues.parityRestricted ? 2 : 1;
     round.primes.resize(RoundPrimes);
@@ -257,7 +262,7 @@ RunEnding sweep(PrimeLook& look, int64_t limit, unsigned threads) {
     // applied (the multi-form batch, the strike queue).
     bool loopsHold = false;
 
-    PrimeSource::start(params.sievedTo, false);
+    PrimeSource::start(params.sievedTo);
     auto p = static_cast<int64_t>(PrimeSource::next());
     for (;;) {
         if (p >= end && end < limit) return {RunEnding::Kind::Reached, p};
@@ -356,7 +361,7 @@ RunEnding sweep(PrimeLook& look, int64_t limit, unsigned threads) {
         }
 
         // The round again, through the one-thread routines.
-        PrimeSource::start(p - 1, false);
+        PrimeSource::start(p - 1);
         const auto lastOfRound = static_cast<int64_t>(primes[n - 1]);
         for (bool firstBlock = true;; firstBlock = false) {
             p = static_cast<int64_t>(PrimeSource::next());

@@ -23,6 +23,7 @@
 #include "core/PrimeLook.h"
 #include "core/Routines.h"
 #include "core/RunEnding.h"
+#include "kernel/ThreadedForm.h"
 
 namespace SplitSweep {
 
@@ -40,12 +41,13 @@ bool suits(const ThreadedForm& form, int64_t limit);
 // a prime has many members in the range.
 int64_t top(const ThreadedForm& form, int64_t limit);
 
-// Applies the primes above params.sievedTo up to the top, with `threads`
+// Applies the primes above params.sievedTo up to the top through the form's
+// residues and classes, with `threads`
 // threads (the calling one among them), taking the run's look before each
 // round; places this thread's prime source for itself.  Ends Reached (p, the
 // first prime not applied, starts a block), Looked (the look refused p, not
 // applied), or with the ending that a strike of the one-thread routines
 // latched (Finished with the prime handed to the routine, Emptied).
-RunEnding sweep(PrimeLook& look, int64_t limit, unsigned threads);
+RunEnding sweep(PrimeLook& look, const ThreadedForm& form, int64_t limit, unsigned threads);
 
 }  // namespace SplitSweep

@@ -16,21 +16,6 @@
 namespace StrikeLoops {
 using namespace Shared;
 
-namespace {
-// Entries compare on bits 0 to 62; a removed entry keeps its place.
-uint64_t* firstEntryNotBelow(uint64_t* from, uint64_t* end, int64_t k) {
-    const uint64_t wanted = static_cast<uint64_t>(k);
-    while (from < end) {
-        uint64_t* middle = from + (end - from) / 2;
-        if ((*middle & ~RemovedMark) < wanted)
-            from = middle + 1;
-        else
-            end = middle;
-    }
-    return from;
-}
-}  // namespace
-
 double Shared::sparseRatio(int64_t step) {
     const double count = store.entryCount;
     return std::log(count) * static_cast<double>(params.rangeMax - params.rangeMin) / (count * step);
@@ -54,7 +39,7 @@ void normalArrayLoop(int64_t k0, int64_t p) {
     uint64_t* const end = store.array + store.entryCount;
     const int64_t last = lastOfClass(k0, step);
     for (int64_t k = k0;; k += step) {
-        from = firstEntryNotBelow(from, end, k);
+        from = CandidateStore::firstEntryNotBelow(from, end, k);
         if (from == end) break;
         if (*from == static_cast<uint64_t>(k)) {  // present and not removed
             if (options.verify) VerifyRemoval(params.fixedValue, k, p);

@@ -1,7 +1,6 @@
-// Bookkeeping shared by the strike loops.  The emptied-store ending of the
-// main run saves the file and leaves the program with status 3; outside it (a
-// sub-range of a new sieve, a stop already asked for) it only tells the
-// driver, which ends the run after the current prime.
+// Bookkeeping shared by the strike loops.  When the last candidate goes, the
+// emptied-store ending is latched for the driver, which ends the run after
+// the current prime (Removal::checkSurvivors).
 #include "fixedn/StrikeLoopsShared.h"
 
 #include <algorithm>

@@ -107,7 +107,6 @@ const char* pathName(KernelPath path) {
 
 // A vector path fills whole groups (Pow2Batch::Group); the portable
 // lockstep runs six moduli at a time.
-size_t batchWidth() { return chosenPath == KernelPath::Portable ? 6 : Pow2Batch::Group; }
 
 void invPow2Many(const uint64_t* p, uint64_t* out, size_t count, uint32_t e) {
     chosenRoutine(p, out, count, e);

@@ -18,7 +18,6 @@ uint64_t reduceSigned(int64_t a, uint64_t p) {
 
 }  // namespace
 
-void useRounding(bool down) { RoundingMode = down ? 1 : 0; }
 
 uint64_t mulMod(int64_t a, int64_t b, uint64_t p) {
     uint64_t x = reduceSigned(a, p);

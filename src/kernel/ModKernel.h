@@ -31,15 +31,6 @@
 // by the residue routines of a general base before each strike, read by the
 // strike routines of the chains.
 inline uint64_t BaseInverse = 0;
-// Highest set bit of the run's exponent, shifted right once (0 when n = 1).
-// Set by the driver before its main loop, for the callers that walk the
-// exponent themselves; the kernel's own powers derive the bits from the
-// exponent.
-inline uint32_t ExponentMask = 0;
-// 0 = round to nearest, 1 = round down.  The exact arithmetic does not depend
-// on it; it is kept so that the run's set-up and the fixed-k driver can state
-// the direction they want.
-inline uint8_t RoundingMode = 0;
 // CPUID leaf 1, EDX bits 15 and 26; set by ModKernel::setUp.
 inline bool HasCmov = false;
 inline bool HasSse2 = false;
@@ -65,8 +56,6 @@ namespace ModKernel {
 // Reads CPUID (capability flags, SIMD paths) and chooses the widest path the
 // processor runs.  Cheap; called at every sieve start.
 void setUp();
-// Records the rounding direction asked for (no effect on any result).
-void useRounding(bool down);
 
 // a*b mod p in [0, p).  Any signed a, b (reduced first), p odd below 2^63.
 uint64_t mulMod(int64_t a, int64_t b, uint64_t p);
@@ -100,8 +89,5 @@ bool canUsePath(KernelPath path);
 bool usePath(KernelPath path);
 KernelPath currentPath();
 const char* pathName(KernelPath path);
-// The number of moduli the current path works on at once; batches of a
-// multiple of it are the cheapest.
-size_t batchWidth();
 
 }  // namespace ModKernel

@@ -255,13 +255,13 @@ void buildSegment(uint64_t g) {
 
 // Above SievedBound the list may hold products of two primes above FarCap.
 void dropComposites() {
-    uint64_t* list = Window::list;
+    uint64_t* list = List::list;
     uint32_t kept = 0;
-    for (uint32_t i = Window::End; i-- > Window::End - Window::count;) {
+    for (uint32_t i = List::End; i-- > List::End - List::count;) {
         const uint64_t v = list[i];
-        if (v < SievedBound || PrimeTest::isPrime(v)) list[Window::End - ++kept] = v;
+        if (v < SievedBound || PrimeTest::isPrime(v)) list[List::End - ++kept] = v;
     }
-    Window::count = kept;
+    List::count = kept;
 }
 
 // Reads chunks until the list holds a value; false, with the list empty,
@@ -269,7 +269,7 @@ void dropComposites() {
 // at or above limit, so that a take that ends on a segment's end does not
 // sieve the next segment.
 bool fillWindow(uint64_t limit) {
-    while (Window::count == 0) {
+    while (List::count == 0) {
         if (30 * (state->index * Bytes + uint64_t{state->chunk} * ChunkBytes) + 1 >= limit) return false;
         if (state->chunk == ChunksPerSegment) buildSegment(state->index + 1);
         state->readWindow();
@@ -349,34 +349,32 @@ bool useSteps(Steps steps) {
     return true;
 }
 
-// Every value is prime with or without the list, so withExtended changes
-// nothing: it stays for the callers that state which they want.
 uint64_t segmentSpan() { return Span; }
 
-void start(int64_t s, bool /*withExtended*/) {
+void start(int64_t s) {
     init();
     if (s < 0) s = 0;
-    Window::count = 0;
+    List::count = 0;
     const uint64_t first = static_cast<uint64_t>(s) + 1;
     placeAt(first / Span);
     state->chunk = static_cast<uint32_t>(first / 30 % Bytes / ChunkBytes);  // the chunk that holds s + 1
     for (;;) {
         fillWindow(UINT64_MAX);
-        if (Window::list[Window::End - Window::count] > static_cast<uint64_t>(s)) break;
-        --Window::count;
+        if (List::list[List::End - List::count] > static_cast<uint64_t>(s)) break;
+        --List::count;
     }
     // 3 and 5 have no place on the wheel.
-    if (s < 5) Window::list[Window::End - ++Window::count] = 5;
-    if (s < 3) Window::list[Window::End - ++Window::count] = 3;
+    if (s < 5) List::list[List::End - ++List::count] = 5;
+    if (s < 3) List::list[List::End - ++List::count] = 3;
 }
 
-namespace Window {
+namespace List {
 uint64_t refillAndTake() {
     fillWindow(UINT64_MAX);
     return list[End - count--];
 }
 
 bool refillBelow(uint64_t limit) { return fillWindow(limit); }
-}  // namespace Window
+}  // namespace List
 
 }  // namespace PrimeSource

@@ -23,15 +23,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel/PrimeSourceList.h"
+
 namespace PrimeSource {
 
 // Makes the calling thread's generator (and, the first time in the process,
 // the shared presieve patterns); idempotent, callable from any thread.
 void init();
 // Positions the generator so that next() returns the smallest prime above s
-// (0 <= s < 2^63).  withExtended (kept for the callers that state it)
-// changes nothing: every value is prime either way.
-void start(int64_t s, bool withExtended);
+// (0 <= s < 2^63).
+void start(int64_t s);
 // The integers of a segment: the generator sieves whole segments, the n-th
 // covering [n * segmentSpan(), (n + 1) * segmentSpan()).
 uint64_t segmentSpan();
@@ -51,41 +52,26 @@ enum class Steps : uint8_t { Portable = 0, Avx2 = 1, Avx512 = 2 };
 bool useSteps(Steps steps);
 Steps bestSteps();
 
-namespace Window {
-// The calling thread's values of the current chunk still to hand out, in increasing order at the
-// end of the list: the next one is entry End - count.  The entries past End
-// absorb the vector read-out's whole-register stores.
-constexpr uint32_t End = 512;
-inline constinit thread_local uint64_t list[End + 64]{};
-inline constinit thread_local uint32_t count = 0;
-// Reads windows (and refills segments) until the list holds a value, then
-// hands out the smallest.
-uint64_t refillAndTake();
-// Reads windows (and refills segments) until the list holds a value; false,
-// with the list left empty, when every prime below limit has been handed out
-// and the next window starts at or above it.
-bool refillBelow(uint64_t limit);
-}  // namespace Window
 
 inline uint64_t next() {
-    if (Window::count != 0) [[likely]]
-        return Window::list[Window::End - Window::count--];
-    return Window::refillAndTake();
+    if (List::count != 0) [[likely]]
+        return List::list[List::End - List::count--];
+    return List::refillAndTake();
 }
 
 inline size_t take(uint64_t* out, size_t count, uint64_t limit) {
     size_t taken = 0;
     while (taken < count) {
-        if (Window::count == 0 && !Window::refillBelow(limit)) break;
-        const uint64_t* from = Window::list + (Window::End - Window::count);
-        const size_t available = count - taken < Window::count ? count - taken : Window::count;
+        if (List::count == 0 && !List::refillBelow(limit)) break;
+        const uint64_t* from = List::list + (List::End - List::count);
+        const size_t available = count - taken < List::count ? count - taken : List::count;
         size_t n = available;
         if (from[n - 1] >= limit) [[unlikely]] {
             n = 0;
             while (from[n] < limit) ++n;  // the list is increasing
         }
         for (size_t i = 0; i < n; ++i) out[taken + i] = from[i];
-        Window::count -= static_cast<uint32_t>(n);
+        List::count -= static_cast<uint32_t>(n);
         taken += n;
         if (n < available) break;
     }

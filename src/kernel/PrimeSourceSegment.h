@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/PrimeSource.h"
+#include "kernel/PrimeSourceList.h"
 #include "kernel/PrimeSourceBuckets.h"
 #include "kernel/PrimeSourceFar.h"
 #include "kernel/PrimeSourceWheel.h"
@@ -52,7 +52,7 @@ constexpr uint32_t ChunksPerSegment = Bytes / ChunkBytes;
 // 10^15).
 constexpr uint32_t PartBytes = 1u << 15;
 constexpr uint32_t Parts = Bytes / PartBytes;
-static_assert(Window::End >= 8 * ChunkBytes, "a chunk's values fit the list");
+static_assert(List::End >= 8 * ChunkBytes, "a chunk's values fit the list");
 
 constexpr uint32_t FirstSievingPrime = 173;  // the patterns cover 7 to 167
 // below it: whole turns, part by part (as far as a part: a turn of the
@@ -380,7 +380,7 @@ inline uint32_t nextChunk(uint64_t (&words)[8]) {
 inline void readWindow() {
     uint64_t words[8];
     const uint32_t n = nextChunk(words);
-    uint64_t* out = Window::list + (Window::End - n);
+    uint64_t* out = List::list + (List::End - n);
     uint64_t base = state->chunkBase;
     for (uint64_t word : words) {
         while (word != 0) {
@@ -389,7 +389,7 @@ inline void readWindow() {
         }
         base += 240;
     }
-    Window::count = n;
+    List::count = n;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ void refillAvx512() { refillSegment(); }
 void readWindowAvx512() {
     uint64_t words[8];
     const uint32_t n = nextChunk(words);
-    uint64_t* out = Window::list + (Window::End - n);
+    uint64_t* out = List::list + (List::End - n);
     const __m512i offsets = _mm512_load_si512(Wheel::WordOffsets.data());
     __m512i base = _mm512_set1_epi64(static_cast<int64_t>(state->chunkBase));
     const __m512i wordSpan = _mm512_set1_epi64(240);
@@ -41,7 +41,7 @@ void readWindowAvx512() {
         out += count;
         base = _mm512_add_epi64(base, wordSpan);
     }
-    Window::count = n;
+    List::count = n;
 }
 
 }  // namespace PrimeSource::Segment

@@ -97,7 +97,7 @@ bool Pipeline::claim(Window& w) {
 }
 
 void Pipeline::fill(Window& w) const {
-    PrimeSource::start(static_cast<int64_t>(w.lo), true);
+    PrimeSource::start(static_cast<int64_t>(w.lo));
     uint64_t primes[Stretch];
     uint64_t first = 0;
     for (;;) {

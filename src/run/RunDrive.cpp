@@ -23,7 +23,7 @@
 #include "core/SieveParams.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
-#include "fixedk/FixedKLoops.h"
+#include "fixedk/PrimeRoutine.h"
 #include "fixedk/WholeRun.h"
 #include "fixedn/ResidueMembers.h"
 #include "fixedn/SieveRunFeed.h"
@@ -46,16 +46,17 @@ constexpr uint32_t FixedNReportMask = 1u << 24;
 constexpr uint32_t FixedKReportMask = 1u << 20;
 constexpr uint32_t WholeRunReportMask = 1u << 16;
 
-void chooseRoutines(bool fixedK) {
-    routines.threaded = ThreadedForm{};
+// The routines of the run, and the residue routine's split for worker threads.
+ThreadedForm chooseRoutines(bool fixedK) {
+    ThreadedForm threaded;
     routines.strike = StrikeRoutines::select(params.mode, params.base, runValues.tinyMode);
     routines.loop = StrikeLoops::select();
     if (fixedK)
-        routines.residue = FixedKLoops::choose(params.sievedTo);
+        routines.residue = FixedK::PrimeRoutine::choose(threaded);
     else
-        routines.residue = ResidueMembers::choose(params.mode, params.base,
-                                                  static_cast<uint32_t>(params.fixedValue),
-                                                  params.sievedTo, routines.strike);
+        routines.residue = ResidueMembers::choose(params.mode, params.base, static_cast<uint32_t>(params.fixedValue),
+                                                  routines.strike, threaded);
+    return threaded;
 }
 
 // The end of a run that applies no prime: a save with it keeps the file's
@@ -113,7 +114,7 @@ RunEnding wholeRunPhase(int64_t limit) {
         const RunEnding threaded = WorkerRun::fixedK(look, limit, threads);
         if (threaded.kind != RunEnding::Kind::GaveUp) return threaded;
     } else {
-        PrimeSource::start(params.sievedTo, true);
+        PrimeSource::start(params.sievedTo);
     }
     if (first)
         return oneThread(look, [] { return static_cast<int64_t>(PrimeSource::next()); },
@@ -161,9 +162,7 @@ RunEnding drive(const std::string& saveName, bool periodicSaves) {
     Progress::resetRateWindow();
     ShowStatus("#s");
     ShowStatus("Initialising sieve...");
-    chooseRoutines(fixedK);
-    ExponentMask = RunLimits::exponentMask(
-        static_cast<uint32_t>(fixedK ? params.rangeMax : params.fixedValue));
+    const ThreadedForm threaded = chooseRoutines(fixedK);
     runValues.fetchLimit = limit;
     ShowStatus("Done.");
     ShowStatusF("%s Starting sieve %s", TimeOfDay(currentTime()).c_str(),
@@ -186,8 +185,8 @@ RunEnding drive(const std::string& saveName, bool periodicSaves) {
     } else {
         // The prime source of this thread is placed only for a run without
         // worker threads, which have their own.
-        end = WorkerRun::fixedN(look, limit);
-        if (end.kind == RunEnding::Kind::Going) PrimeSource::start(params.sievedTo, false);
+        end = WorkerRun::fixedN(look, threaded, limit);
+        if (end.kind == RunEnding::Kind::Going) PrimeSource::start(params.sievedTo);
         if (end.kind == RunEnding::Kind::Going || end.kind == RunEnding::Kind::GaveUp)
             end = oneThread(look, SieveRunFeed::next, [](int64_t p) { routines.residue(p); });
     }

@@ -115,11 +115,6 @@ void applyFixedKRows() {
 
 }  // namespace
 
-uint32_t exponentMask(uint32_t value) {
-    if (value <= 1) return 0;
-    return (uint32_t{1} << (31 - __builtin_clz(value))) >> 1;
-}
-
 int64_t exactPowerTimes(uint32_t e, int64_t x) {
     uint64_t result = static_cast<uint64_t>(x), b = params.base;
     while (e != 0) {

@@ -12,8 +12,6 @@ void showDigitsMessage();
 // rootLimit, pLimitIsRoot (and pLimit), tinyMode and the tiny values, with
 // the message of the family when tiny.
 void applyRootLimitAndTinyTest();
-// The bit below the highest set bit of value (0 for 0 and 1).
-uint32_t exponentMask(uint32_t value);
 // b^e * x, wrapping modulo 2^64, with the run's base.
 int64_t exactPowerTimes(uint32_t e, int64_t x);
 // The primorial part P modulo 2^64 (its two lowest 48-bit limbs).

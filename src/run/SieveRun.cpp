@@ -174,7 +174,6 @@ RunEnding refuseStart() {
 }  // namespace
 
 RunEnding start(bool newFile) {
-    ModKernel::useRounding(false);
     runState = RunState::Starting;
     if (!baseAccepted() || !chainLengthAccepted() || !exponentAccepted()) return refuseStart();
     Progress::resetSmoothedTime();

@@ -8,7 +8,7 @@
 namespace Run {
 
 uint64_t Marks::firstAbove(uint64_t s) {
-    PrimeSource::start(static_cast<int64_t>(s), true);
+    PrimeSource::start(static_cast<int64_t>(s));
     return PrimeSource::next();
 }
 
@@ -16,11 +16,11 @@ int64_t Marks::primeAt(uint64_t g, int64_t limit) const {
     auto mark = std::upper_bound(marks_.begin(), marks_.end(), g,
                                  [](uint64_t index, const Mark& m) { return index < m.base; });
     --mark;
-    PrimeSource::start(static_cast<int64_t>(mark->lo), true);
+    PrimeSource::start(static_cast<int64_t>(mark->lo));
     for (uint64_t i = mark->base; i < g; ++i) PrimeSource::next();
     auto p = static_cast<int64_t>(PrimeSource::next());
     if (p >= limit) {
-        PrimeSource::start(limit - 1, true);
+        PrimeSource::start(limit - 1);
         p = static_cast<int64_t>(PrimeSource::next());
     }
     return p;

@@ -109,7 +109,7 @@ RunEnding drain(PrimeWindows::Pipeline& pipeline, ApplyEvent apply, uint64_t wid
     }
     pipeline.stop();
     end.kind = RunEnding::Kind::GaveUp;
-    PrimeSource::start(static_cast<int64_t>(applied), true);
+    PrimeSource::start(static_cast<int64_t>(applied));
     return end;
 }
 

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "core/ProgramOptions.h"
-#include "core/Routines.h"
 #include "core/RunValues.h"
 #include "core/SieveParams.h"
 #include "files/Progress.h"
@@ -69,9 +68,8 @@ RunEnding drainWindows(PrimeWindows::Pipeline& pipeline, Run::RunLook& look, App
 
 }  // namespace
 
-RunEnding fixedN(Run::RunLook& look, int64_t limit) {
+RunEnding fixedN(Run::RunLook& look, const ThreadedForm& form, int64_t limit) {
     const unsigned threads = PrimeWindows::threadsFor(options.Threads);
-    const ThreadedForm form = routines.threaded;
     if (threads < 2) return {};
     auto start = static_cast<uint64_t>(params.sievedTo);
     PrimeWindows::Pipeline pipeline;
@@ -88,11 +86,11 @@ RunEnding fixedN(Run::RunLook& look, int64_t limit) {
     // the primes above, or one thread when they cannot.
     if (SplitSweep::suits(form, limit)) {
         sayThreads(threads);
-        const RunEnding swept = SplitSweep::sweep(look, limit, threads);
+        const RunEnding swept = SplitSweep::sweep(look, form, limit, threads);
         if (swept.kind != RunEnding::Kind::Reached) return swept;
         start = static_cast<uint64_t>(swept.p) - 1;
         if (!startWindows()) {
-            PrimeSource::start(static_cast<int64_t>(start), false);
+            PrimeSource::start(static_cast<int64_t>(start));
             return {RunEnding::Kind::GaveUp, swept.p};
         }
     } else {
@@ -108,7 +106,7 @@ RunEnding fixedK(Run::RunLook& look, int64_t limit, unsigned threads) {
     const auto start = static_cast<uint64_t>(params.sievedTo);
     if (!pipeline.start(start, static_cast<uint64_t>(limit), threads, FixedK::WholeRun::work,
                         FixedK::WholeRun::windowLength)) {
-        PrimeSource::start(params.sievedTo, true);
+        PrimeSource::start(params.sievedTo);
         return {RunEnding::Kind::GaveUp, params.sievedTo};
     }
     sayThreads(threads);

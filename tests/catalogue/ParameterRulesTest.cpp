@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "catalogue/ParameterRules.h"
 #include "catalogue/SieveCatalogue.h"
 #include "core/Tables.h"
 

@@ -33,7 +33,7 @@ protected:
         savedParams_ = params;
         savedState_ = runState.load();
         savedRun_ = MainLoop::startRun;
-        savedMemory_ = MainLoop::memory;
+        savedMemory_ = SieveFlow::memory;
         Tables::build();
         Console::exitSeam = &throwEnded;
         directory_ = std::make_unique<ScratchDirectory>(true);
@@ -46,7 +46,7 @@ protected:
         params = savedParams_;
         runState = savedState_;
         MainLoop::startRun = savedRun_;
-        MainLoop::memory = savedMemory_;
+        SieveFlow::memory = savedMemory_;
         directory_.reset();
     }
 
@@ -94,7 +94,7 @@ private:
     SieveParams savedParams_;
     int32_t savedState_ = 0;
     RunEnding (*savedRun_)(bool) = nullptr;
-    MainLoop::Memory savedMemory_;
+    SieveFlow::Memory savedMemory_;
     std::unique_ptr<ScratchDirectory> directory_;
 };
 

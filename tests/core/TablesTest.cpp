@@ -4,7 +4,7 @@
 
 #include "core/Tables.h"
 
-TEST(SmallPrimeTable, HoldsTheFirstOddPrimesAndASentinel) {
+TEST(SmallPrimeTable, HoldsTheFirstOddPrimes) {
     Tables::build();
     mpz_t p;
     mpz_init_set_ui(p, 2);
@@ -14,13 +14,4 @@ TEST(SmallPrimeTable, HoldsTheFirstOddPrimesAndASentinel) {
     }
     mpz_clear(p);
     EXPECT_EQ(SmallPrimeTable[SmallPrimeCount - 1], 274579u);
-    EXPECT_EQ(SmallPrimeTable[SmallPrimeCount], 0x7fffffffu);
-}
-
-TEST(BitMasks, AreSingleBitsAndTheirComplements) {
-    Tables::build();
-    for (int i = 0; i < 32; ++i) {
-        EXPECT_EQ(BitMasks[i], 1u << i);
-        EXPECT_EQ(ClearMasks[i], ~(1u << i));
-    }
 }

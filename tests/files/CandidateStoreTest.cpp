@@ -127,7 +127,7 @@ TEST_F(StoreTest, FastArrayProbesWrapAndStopAtTheFirstGreaterKey) {
     for (int64_t v : values) EXPECT_FALSE(FastArray::remove(v)) << v;
 }
 
-TEST_F(StoreTest, ArrayLookupFindsRemovedEntriesToo) {
+TEST_F(StoreTest, ArrayHoldsValuesBeyond32BitsInOrder) {
     options.BitmapThreshold = 10;
     params.varLetter = 'k';
     testing::internal::CaptureStdout();
@@ -136,18 +136,8 @@ TEST_F(StoreTest, ArrayLookupFindsRemovedEntriesToo) {
     ASSERT_FALSE(store.isBitmap || store.isFastArray);
     const std::vector<int64_t> values = {3, 4294967295, 4294967296, 4294967297, int64_t{1} << 40};
     for (int64_t v : values) CandidateStore::add(v);
-    for (int64_t v : values) {
-        uint64_t* entry = CandidateStore::lookup(v);
-        ASSERT_NE(entry, nullptr) << v;
-        EXPECT_EQ(static_cast<int64_t>(*entry), v);
-    }
-    *CandidateStore::lookup(4294967296) |= RemovedMark;
-    uint64_t* removed = CandidateStore::lookup(4294967296);
-    ASSERT_NE(removed, nullptr);
-    EXPECT_NE(*removed & RemovedMark, 0u);
-    EXPECT_NE(CandidateStore::lookup(4294967297), nullptr);
-    for (int64_t v : {int64_t{0}, int64_t{5}, int64_t{4294967298}, (int64_t{1} << 40) + 1})
-        EXPECT_EQ(CandidateStore::lookup(v), nullptr) << v;
+    ASSERT_EQ(store.entryCount, values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(store.array[i], static_cast<uint64_t>(values[i])) << i;
 }
 
 TEST_F(StoreTest, BitmapOfOneValueHasAClearSpareBit) {

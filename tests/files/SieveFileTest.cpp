@@ -3,6 +3,7 @@
 // append mode and the backup file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ protected:
         } else if (store.isFastArray) {
             ASSERT_TRUE(FastArray::remove(value));
         } else {
-            uint64_t* entry = CandidateStore::lookup(value);
-            ASSERT_NE(entry, nullptr);
+            uint64_t* const end = store.array + store.entryCount;
+            uint64_t* entry = std::find(store.array, end, static_cast<uint64_t>(value));
+            ASSERT_NE(entry, end);
             *entry |= RemovedMark;
         }
         --store.survivors;

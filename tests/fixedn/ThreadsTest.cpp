@@ -120,7 +120,7 @@ void expectSameWithThreads(const Family& family, int64_t upTo, Adjust adjust) {
 }
 
 // The highest of upTo, upTo/3, ... at which the family keeps survivors (an
-// emptied store would end the test process).
+// emptied store ends the run before upTo).
 int64_t keepingLimit(const Family& family, int64_t upTo) {
     for (; upTo >= 6; upTo /= 3)
         if (!FamilyOracle::survivors(family, static_cast<uint64_t>(upTo - 1)).empty()) return upTo;
@@ -155,19 +155,22 @@ TEST_F(ThreadsTest, EveryTypeThroughTheArrayAndTheFastArray) {
     std::mt19937_64 random(5);
     for (SieveMode code : Codes) {
         const Family family{code, 2, 89, 0, 0, 3};
+        int ran = 0;
         for (const int64_t from : {int64_t{1}, int64_t{200000}}) {
             std::vector<int64_t> ks;
             for (int i = 0; i < 300; ++i) ks.push_back(2 * static_cast<int64_t>(random() % 5000000) + 1);
             std::sort(ks.begin(), ks.end());
             ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
             const int64_t upTo = from + 30000;
-            // An emptied store would end the test process.
+            // An emptied store ends the run before upTo.
             if (FamilyOracle::survivors(family, ks, primesBetween(static_cast<uint64_t>(from), upTo)).empty()) continue;
             const Continued run{family, ks, from, upTo, 100000, from != 1};
             const Outcome one = run.run(1);
             ASSERT_GE(one.sievedTo, upTo - 1) << describe(family);
             expectSame(run.run(2), one, describe(family) + " from " + std::to_string(from), usesWorkers(family));
+            ++ran;
         }
+        EXPECT_GT(ran, 0) << describe(family);
     }
 }
 

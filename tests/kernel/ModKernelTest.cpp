@@ -346,10 +346,6 @@ TEST_F(ModKernelTest, SetUpReadsTheProcessor) {
     EXPECT_TRUE(HasCmov);
     EXPECT_EQ(ModKernel::currentPath(), ModKernel::bestPath());
     EXPECT_TRUE(ModKernel::canUsePath(KernelPath::Portable));
-    ModKernel::useRounding(true);
-    EXPECT_EQ(RoundingMode, 1);
-    ModKernel::useRounding(false);
-    EXPECT_EQ(RoundingMode, 0);
 }
 
 }  // namespace

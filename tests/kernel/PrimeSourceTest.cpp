@@ -73,8 +73,8 @@ std::vector<uint64_t> gmpPrimes(uint64_t lo, uint64_t hi) {
     return out;
 }
 
-std::vector<uint64_t> take(int64_t s, bool withExtended, uint64_t hi) {
-    PrimeSource::start(s, withExtended);
+std::vector<uint64_t> take(int64_t s, uint64_t hi) {
+    PrimeSource::start(s);
     std::vector<uint64_t> out;
     for (uint64_t v = PrimeSource::next(); v <= hi; v = PrimeSource::next()) out.push_back(v);
     return out;
@@ -110,18 +110,18 @@ INSTANTIATE_TEST_SUITE_P(Steps, PrimeSourceTest,
                          stepsName);
 
 TEST_P(PrimeSourceTest, FromZeroGivesThePrimesFromThree) {
-    PrimeSource::start(0, false);
+    PrimeSource::start(0);
     uint64_t first[] = {3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67};
     for (uint64_t expected : first) EXPECT_EQ(PrimeSource::next(), expected);
-    EXPECT_EQ(take(0, false, 1000000), plainSieve(0, 1000000));
-    EXPECT_EQ(take(0, false, 1000000).size(), 78497u);
+    EXPECT_EQ(take(0, 1000000), plainSieve(0, 1000000));
+    EXPECT_EQ(take(0, 1000000).size(), 78497u);
     // pi(10^8) - 1 over 381 segments: every strike plan has wrapped many times.
-    PrimeSource::start(0, false);
+    PrimeSource::start(0);
     size_t count = 0;
     while (PrimeSource::next() < 100000000) ++count;
     EXPECT_EQ(count, 5761454u);
-    EXPECT_EQ(take(1, false, 100).front(), 3u);
-    EXPECT_EQ(take(2, false, 100).front(), 3u);
+    EXPECT_EQ(take(1, 100).front(), 3u);
+    EXPECT_EQ(take(2, 100).front(), 3u);
 }
 
 TEST_P(PrimeSourceTest, StartAtAPrimeGivesTheNextOne) {
@@ -129,13 +129,13 @@ TEST_P(PrimeSourceTest, StartAtAPrimeGivesTheNextOne) {
     mpz_init(v);
     for (int64_t s : {int64_t{37}, int64_t{3}, int64_t{61}, int64_t{109873}, int64_t{262139},
                       int64_t{1000000007}, int64_t{12072076103}}) {
-        PrimeSource::start(s, false);
+        PrimeSource::start(s);
         mpz_set_si(v, s);
         mpz_nextprime(v, v);
         EXPECT_EQ(PrimeSource::next(), mpz_get_ui(v)) << s;
     }
     mpz_clear(v);
-    PrimeSource::start(37, false);
+    PrimeSource::start(37);
     EXPECT_EQ(PrimeSource::next(), 41u);
 }
 
@@ -144,10 +144,10 @@ TEST_P(PrimeSourceTest, CrossesSegmentBoundariesWithoutGapsOrRepeats) {
                              int64_t{38146} * 262144}) {
         for (int64_t s : {boundary - 1, boundary - 2, boundary - 300, boundary}) {
             uint64_t hi = static_cast<uint64_t>(boundary) + 300000;
-            EXPECT_EQ(take(s, false, hi), plainSieve(static_cast<uint64_t>(s), hi)) << s;
+            EXPECT_EQ(take(s, hi), plainSieve(static_cast<uint64_t>(s), hi)) << s;
         }
     }
-    PrimeSource::start(262143, false);
+    PrimeSource::start(262143);
     EXPECT_EQ(PrimeSource::next(), 262147u);
 }
 
@@ -155,11 +155,11 @@ TEST_P(PrimeSourceTest, CrossesSegmentBoundariesWithoutGapsOrRepeats) {
 // the same sequence as single ones alone, across segment boundaries.
 TEST_P(PrimeSourceTest, BulkTakesInterleaveWithSingleOnes) {
     for (int64_t s : {int64_t{0}, int64_t{3} * 262144 - 20000, int64_t{1000000000000} - 10000}) {
-        PrimeSource::start(s, false);
+        PrimeSource::start(s);
         std::vector<uint64_t> want(25000);
         for (uint64_t& v : want) v = PrimeSource::next();
         ASSERT_GT(want.back(), static_cast<uint64_t>(s / 262144 + 1) * 262144) << "the run crosses a segment";
-        PrimeSource::start(s, false);
+        PrimeSource::start(s);
         std::vector<uint64_t> got;
         std::mt19937 rng(7);
         while (got.size() < want.size()) {
@@ -184,13 +184,13 @@ TEST_P(PrimeSourceTest, BulkTakesInterleaveWithSingleOnes) {
 TEST_P(PrimeSourceTest, BulkTakeStopsBelowTheLimitAndLeavesThatPrime) {
     const uint64_t edge = 8 * PrimeSource::segmentSpan();
     const auto s = static_cast<int64_t>(edge - 3000);
-    PrimeSource::start(s, false);
+    PrimeSource::start(s);
     std::vector<uint64_t> want(600);
     for (uint64_t& v : want) v = PrimeSource::next();
     const auto check = [&](uint64_t limit, size_t count) {
         const size_t below = static_cast<size_t>(std::lower_bound(want.begin(), want.end(), limit) - want.begin());
         if (count == SIZE_MAX) count = below;
-        PrimeSource::start(s, false);
+        PrimeSource::start(s);
         std::vector<uint64_t> bulk(count, 0);
         const size_t n = PrimeSource::take(bulk.data(), count, limit);
         ASSERT_EQ(n, std::min(count, below)) << limit << " " << count;
@@ -245,7 +245,7 @@ TEST_P(PrimeSourceTest, WindowsAcrossTheRangeHoldExactlyThePrimes) {
         const std::vector<uint64_t> primes =
             w.gmp ? gmpPrimes(w.lo, w.lo + w.width) : plainSieve(w.lo, w.lo + w.width);
         ASSERT_GT(primes.size(), 10u);
-        EXPECT_EQ(take(static_cast<int64_t>(w.lo), false, w.lo + w.width), primes) << w.lo;
+        EXPECT_EQ(take(static_cast<int64_t>(w.lo), w.lo + w.width), primes) << w.lo;
         // A start at a prime, just after it, and just before the next one.
         // (Near the top, where a start puts millions of sieving primes to
         // work, one of each, with the best build only: the positioning is
@@ -255,7 +255,7 @@ TEST_P(PrimeSourceTest, WindowsAcrossTheRangeHoldExactlyThePrimes) {
             if (w.gmp && i == 3) continue;
             for (uint64_t s : {primes[i], primes[i] + 1, primes[i + 1] - 1}) {
                 if (s > uint64_t{INT64_MAX}) continue;  // past the last start a caller can make
-                PrimeSource::start(static_cast<int64_t>(s), false);
+                PrimeSource::start(static_cast<int64_t>(s));
                 EXPECT_EQ(PrimeSource::next(), primes[i + 1]) << s;
                 EXPECT_EQ(PrimeSource::next(), primes[i + 2]) << s;
             }
@@ -272,12 +272,12 @@ TEST_P(PrimeSourceTest, CrossesPartAndBucketBoundaries) {
     for (uint64_t boundary : {part, 3 * part, Span - part, 7 * Span + 5 * part}) {
         for (uint64_t s : {boundary - 1, boundary - 2, boundary - 300, boundary}) {
             const uint64_t hi = boundary + 200000;
-            EXPECT_EQ(take(static_cast<int64_t>(s), false, hi), plainSieve(s, hi)) << s;
+            EXPECT_EQ(take(static_cast<int64_t>(s), hi), plainSieve(s, hi)) << s;
         }
     }
     const uint64_t top = (1000000000000000ULL / Span + 1) * Span;  // a segment boundary
     const uint64_t lo = top - 2 * Span - 1000, hi = top + Span / 2;
-    EXPECT_EQ(take(static_cast<int64_t>(lo), false, hi), plainSieve(lo, hi));
+    EXPECT_EQ(take(static_cast<int64_t>(lo), hi), plainSieve(lo, hi));
 }
 
 // Where one strike loop hands over to the next: the last prime below each
@@ -292,7 +292,7 @@ TEST_P(PrimeSourceTest, EachStrikeLoopTakesOverAtItsLimit) {
         const auto above = std::lower_bound(primes.begin(), primes.end(), limit);
         for (uint64_t p : {above[-1], above[0]}) {
             const uint64_t lo = p * p - 1000, hi = lo + S::Span;
-            EXPECT_EQ(take(static_cast<int64_t>(lo), false, hi), plainSieve(lo, hi)) << p;
+            EXPECT_EQ(take(static_cast<int64_t>(lo), hi), plainSieve(lo, hi)) << p;
         }
     }
 }
@@ -310,7 +310,7 @@ TEST_P(PrimeSourceTest, FarStretchesFollowOneAnother) {
     using PrimeSource::Segment::StartFarSegments;
     const uint64_t first = 1000000000000000000ULL / Span;  // the start's segment
     const uint64_t s = first * Span + 12345;
-    PrimeSource::start(static_cast<int64_t>(s), false);
+    PrimeSource::start(static_cast<int64_t>(s));
     uint64_t v = PrimeSource::next();
     for (uint64_t boundary : {(first + StartFarSegments) * Span, (first + StartFarSegments + FarSegments) * Span}) {
         while (v <= boundary - 20000) v = PrimeSource::next();
@@ -320,7 +320,7 @@ TEST_P(PrimeSourceTest, FarStretchesFollowOneAnother) {
     }
     for (uint64_t lo : {(first + 10) * Span - 20000, (first + 20) * Span + 5, (first - 3) * Span - 20000,
                         (first + 100) * Span + 7}) {
-        EXPECT_EQ(take(static_cast<int64_t>(lo), false, lo + 40000), gmpPrimes(lo, lo + 40000)) << lo;
+        EXPECT_EQ(take(static_cast<int64_t>(lo), lo + 40000), gmpPrimes(lo, lo + 40000)) << lo;
     }
 }
 
@@ -383,10 +383,10 @@ TEST_P(PrimeSourceTest, FarStrikesStartJustBelowAndAboveAMultiple) {
     EXPECT_GT(struck, 300);
 }
 
-TEST_P(PrimeSourceTest, WithTheExtendedListValuesArePrime) {
+TEST_P(PrimeSourceTest, ValuesFarAboveTheTableOfSievingPrimesArePrime) {
     for (uint64_t lo : {uint64_t{10000000000}, uint64_t{12074273689} - 1000000, uint64_t{240000000000000}}) {
         uint64_t hi = lo + 1000000;
-        EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi)) << lo;
+        EXPECT_EQ(take(static_cast<int64_t>(lo), hi), plainSieve(lo, hi)) << lo;
     }
 }
 
@@ -400,7 +400,7 @@ TEST_P(PrimeSourceTest, ThreadsRunGeneratorsOfTheirOwn) {
     std::vector<uint64_t> expected[2], got[2][3];
     for (int t = 0; t < 2; ++t) expected[t] = plainSieve(los[t], los[t] + width);
     const std::vector<uint64_t> mine = plainSieve(5000000000ULL, 5000000000ULL + width);
-    PrimeSource::start(5000000000LL, false);
+    PrimeSource::start(5000000000LL);
     std::vector<uint64_t> mineGot;
     for (size_t i = 0; i < mine.size() / 2; ++i) mineGot.push_back(PrimeSource::next());
 
@@ -411,7 +411,7 @@ TEST_P(PrimeSourceTest, ThreadsRunGeneratorsOfTheirOwn) {
         const bool used = PrimeSource::useSteps(steps);
         ready.arrive_and_wait();
         if (!used) return;
-        for (std::vector<uint64_t>& out : got[t]) out = take(static_cast<int64_t>(los[t]), false, los[t] + width);
+        for (std::vector<uint64_t>& out : got[t]) out = take(static_cast<int64_t>(los[t]), los[t] + width);
     };
     std::thread first(run, 0), second(run, 1);
     first.join();
@@ -435,18 +435,18 @@ protected:
 
 TEST_F(PrimeSourceRunTest, ExtendedPrimesKeepStrikingOverMoreSegmentsThanTheyJump) {
     uint64_t lo = 10000000000000ULL, hi = lo + 40 * 262144ULL;
-    EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi));
+    EXPECT_EQ(take(static_cast<int64_t>(lo), hi), plainSieve(lo, hi));
     // Above the square of the last prime of the former extended list.
     lo = 250000000000000ULL;
     hi = lo + 1000000;
-    EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), plainSieve(lo, hi));
+    EXPECT_EQ(take(static_cast<int64_t>(lo), hi), plainSieve(lo, hi));
 }
 
 TEST_F(PrimeSourceRunTest, BucketsKeepStrikingAfterTheRingWraps) {
     using PrimeSource::Segment::Ring;
     using PrimeSource::Segment::Span;
     const uint64_t lo = 1000000000000000ULL, end = lo + (Ring + 3) * Span;
-    PrimeSource::start(static_cast<int64_t>(lo), false);
+    PrimeSource::start(static_cast<int64_t>(lo));
     uint64_t v = PrimeSource::next();
     while (v <= end - 2000000) v = PrimeSource::next();
     std::vector<uint64_t> got;
@@ -456,13 +456,11 @@ TEST_F(PrimeSourceRunTest, BucketsKeepStrikingAfterTheRingWraps) {
 }
 
 TEST_P(PrimeSourceTest, ValuesCrossTheOldBoundOfTheExtendedList) {
-    // From below the bound where the extended list used to switch on, with
-    // and without the list: the same primes.
+    // From below the bound where an extended list of sieving primes used to
+    // switch on, and from below the first prime.
     uint64_t lo = 12071976129ULL - 500000, hi = 12074273689ULL + 500000;
-    const std::vector<uint64_t> primes = plainSieve(lo, hi);
-    EXPECT_EQ(take(static_cast<int64_t>(lo), true, hi), primes);
-    EXPECT_EQ(take(static_cast<int64_t>(lo), false, hi), primes);
-    EXPECT_EQ(take(-5, false, 10), (std::vector<uint64_t>{3, 5, 7}));
+    EXPECT_EQ(take(static_cast<int64_t>(lo), hi), plainSieve(lo, hi));
+    EXPECT_EQ(take(-5, 10), (std::vector<uint64_t>{3, 5, 7}));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(PrimeWindowsTest, EveryPrimeOnceInOrderWithAnyThreadCount) {
             EXPECT_TRUE(last);
             EXPECT_EQ(seen, expected) << c.start << " threads " << threads;
             // The first prime at or above the limit.
-            PrimeSource::start(static_cast<int64_t>(c.limit - 1), true);
+            PrimeSource::start(static_cast<int64_t>(c.limit - 1));
             EXPECT_EQ(after, PrimeSource::next());
         }
     }

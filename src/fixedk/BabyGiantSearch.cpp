@@ -1,5 +1,5 @@
 // The sizes and the giant table of the baby-step giant-step search.
-#include "fixedk/StepSearch.h"
+#include "fixedk/BabyGiantSearch.h"
 
 #include <cmath>
 #include <new>

@@ -1,0 +1,101 @@
+// One search (RunSearch) for every form: the runs differ only in the
+// family's quadratic-residue test (kept for the long ranges of k*2^n+-1,
+// where it skips half of the primes; the short ranges search every prime, as
+// their cost is small) and in whether a prime equal to a number of the sieve
+// keeps it.  The range of n needs no walk through the powers of 2: the
+// baby-step giant-step search costs about 2*sqrt(N) steps however short the
+// range.
+#include "fixedk/PrimeRoutine.h"
+
+#include "core/Routines.h"
+#include "core/RunState.h"
+#include "core/RunValues.h"
+#include "core/SieveParams.h"
+#include "kernel/InverseTable.h"
+#include "fixedk/RunSearch.h"
+#include "fixedk/WorkerSearch.h"
+#include "kernel/PrimeWindows.h"
+
+namespace FixedK::PrimeRoutine {
+namespace {
+
+RunSearch run;
+CandidateStore::ValueRemover remover = nullptr;
+bool ready = false;
+bool residueTest = true;  // the routine of the run wants the residue test
+
+// The first call of a run builds the tables; without them the run ends at
+// once, saved with p (not applied), as after a stop.
+bool setUp() {
+    Family family = Family::ofRun();
+    if (!residueTest) family.residueTest = false;
+    if (family.base != 2) family.inverses = &InverseTable::entries();
+    if (family.inverses != nullptr && family.inverses->empty()) family.inverses = nullptr;
+    remover = CandidateStore::remover();
+    Stride stride = strideOfCandidates();
+    if (!stride.ok) stride = Stride{};
+    if (!run.prepare(family, stride)) {
+        runState = RunState::Interrupted;
+        runValues.ended = RunEnding::Kind::Finished;
+        return false;
+    }
+    ready = true;
+    return true;
+}
+
+// With worker threads: the search is set up here, before the workers copy
+// it, and the sieve thread strikes what they found.
+bool prepareThreads() {
+    if (!ready && !setUp()) return false;
+    WorkerSearch::publish(run);
+    return true;
+}
+
+// One prime's strikes: the run's tiny watch, what strikeAll finds, the
+// prime's ending.
+template <typename StrikeAll>
+void strikePrime(int64_t p, StrikeAll strikeAll) {
+    PrimeStrikes strikes(p, remover);
+    if (run.tiny) {
+        strikes.tinyFamily = &run.family;
+        strikes.tinyBound = runValues.tinyBound;
+    }
+    const uint32_t before = store.survivors;
+    if (strikeAll(strikes) && store.survivors != before) strikes.finish(PrimeStrikes::clockMoved());
+}
+
+void applyEvent(const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
+    strikePrime(static_cast<int64_t>(e.p), [&](PrimeStrikes& strikes) {
+        WorkerSearch::strikePositions(e, w, strikes);
+        return true;
+    });
+}
+
+void searchPrime(int64_t& p) {
+    if (!ready && !setUp()) return;
+    strikePrime(p, [](PrimeStrikes& strikes) { return run.apply(strikes); });
+}
+
+}  // namespace
+
+ResidueRoutine choose(ThreadedForm& threaded) {
+    ready = false;
+    run.tiny = runValues.tinyMode;
+    threaded = ThreadedForm{};
+    threaded.work = WorkerSearch::work;
+    threaded.apply = applyEvent;
+    threaded.prepare = prepareThreads;
+    threaded.windowLength = WorkerSearch::windowLength;
+    const SieveMode mode = params.mode;
+    const bool base2 = params.base == 2 || (mode & Mode::Primorial);
+    if (!base2) {
+        InverseTable::build(params.base);
+        residueTest = false;
+    } else {
+        const bool shortRange = (mode & Mode::FixedK) && params.rangeMax - params.rangeMin < 3000;
+        residueTest = !shortRange;
+    }
+    return searchPrime;
+}
+
+}  // namespace FixedK::PrimeRoutine

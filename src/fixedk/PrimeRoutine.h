@@ -1,0 +1,18 @@
+// The residue routine of the fixed-k forms that run prime by prime under the
+// run's loop (every fixed-k run but the whole run of k*2^n+-1 of base 2:
+// k*2^n+-1 in a tiny run, k#*2^n+-1, product k, b^n+-k, the other bases).
+// Called once per prime, it finds the n for which p divides the number,
+// removes them from the store itself, then ends the prime as the strike loops
+// do; in a tiny run a number equal to the prime stays.
+#pragma once
+
+#include "core/Routines.h"
+#include "kernel/ThreadedForm.h"
+
+namespace FixedK::PrimeRoutine {
+
+// The routine of the run in params, which sets up its tables at its first
+// call; sets threaded to its split for worker threads.
+ResidueRoutine choose(ThreadedForm& threaded);
+
+}  // namespace FixedK::PrimeRoutine
