@@ -10,12 +10,12 @@
 // A round ends where one thread would look at the run (a progress line, a
 // save, a break, the limit), so the look finds the store as one thread
 // would.  What ends a run between two primes (the Remaining criterion, an
-// emptied store) must not happen inside a round: a round stops growing
-// before its strikes could bring the count that low.  A round that could
-// even with one block keeps a copy of the bitmap, and when it did bring the
-// count that low, the copy is put back and the round goes again on the sieve
-// thread through the one-thread routines, which end the run where one thread
-// ends it.
+// emptied store) must not happen inside a round: a round whose strikes could
+// bring the count that low notes the bits it clears (or, where they could
+// outnumber the bitmap's words, keeps a copy of the bitmap), and when it did
+// bring the count that low, the bits are put back and the round goes again
+// on the sieve thread through the one-thread routines, which end the run
+// where one thread ends it.
 #pragma once
 
 #include <cstdint>
