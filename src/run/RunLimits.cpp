@@ -192,7 +192,7 @@ void applyRootLimitAndTinyTest() {
         const long double x = primorial ? lnPrimorial() : n * lnB;
         if (x < RootableLog)
             setRoot(std::ceil(std::exp(x / 2) +
-                              std::sqrt(static_cast<long double>(2 * vmax - 1 < 0 ? 0 : 2 * vmax - 1))));
+                              std::sqrt(std::fmax(0.0L, 2.0L * static_cast<long double>(vmax) - 1))));
         const long double room = static_cast<long double>(params.pLimit) + 1 - 2.0L * vmin;
         if (room > 0 && std::log(room) > x) {
             runValues.tinyMode = true;
