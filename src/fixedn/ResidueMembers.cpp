@@ -21,6 +21,10 @@ namespace {
 
 constexpr int W = ResidueBlock::Width;
 
+// The residues of one block of at most W primes: r, and binv = b^-1 where the
+// family has it (the forms of a general base; left alone otherwise).
+using BlockResidues = void (*)(const uint64_t* p, uint64_t* r, uint64_t* binv, int count);
+
 // The constants of the run that the residues depend on.
 struct RunConstants {
     uint32_t n = 1;
@@ -28,8 +32,29 @@ struct RunConstants {
     BaseBatch::Factors factors;  // the primorial, packed for every path
     const uint32_t* table = nullptr;
     uint64_t tableLimit = 0;
+    BlockResidues residues = nullptr;
+    // The classes of the normal strike routine, which tell the workers which
+    // primes strike (the tiny routines only ever move a class up).
+    StrikeRoutines::Classes filter;
 };
 RunConstants run;
+
+// The block residues of every family.
+void pow2Block(const uint64_t* p, uint64_t* r, uint64_t*, int count) { ResidueBlock::invPow2(p, r, count, run.n); }
+void baseBlock(const uint64_t* p, uint64_t* r, uint64_t* binv, int count) {
+    ResidueBlock::baseInverse(p, r, binv, count, run.base, run.n, run.table, run.tableLimit);
+}
+void progressionBlock(const uint64_t* p, uint64_t* r, uint64_t*, int count) {
+    ResidueBlock::halfOneMinusPowBase(p, r, count, run.base, run.n);
+}
+void primorialBlock(const uint64_t* p, uint64_t* r, uint64_t*, int count) {
+    ResidueBlock::productMod(p, r, count, run.factors);
+    ResidueBlock::primorialInverse(p, r, count);
+}
+void primorialProgressionBlock(const uint64_t* p, uint64_t* r, uint64_t*, int count) {
+    ResidueBlock::productMod(p, r, count, run.factors);
+    ResidueBlock::primorialProgression(p, r, count);
+}
 
 struct Block {
     int64_t primes[W];
@@ -45,221 +70,206 @@ void fetch(int64_t p, Block& b) {
 }
 
 // A residue of 0 means the prime has none (it divides b or N, or a composite
-// modulus failed its check): nothing is struck.
-void strike(Block& b) {
-    const StrikeRoutine routine = routines.strike;
-    for (int i = 0; i < b.count; ++i)
-        if (b.r[i] != 0) routine(b.primes[i], static_cast<int64_t>(b.r[i]));
-}
-void strikeWithInverse(Block& b) {
+// modulus failed its check): nothing is struck.  The forms of a general base
+// that step by the base hand the strike routine b^-1 in BaseInverse.
+template <bool WithInverse>
+void strike(const Block& b) {
     const StrikeRoutine routine = routines.strike;
     for (int i = 0; i < b.count; ++i) {
         if (b.r[i] == 0) continue;
-        BaseInverse = b.binv[i];
-        routine(b.primes[i], static_cast<int64_t>(b.r[i]));
+        if constexpr (WithInverse) BaseInverse = b.binv[i];
+        int64_t p = b.primes[i];
+        routine(p, static_cast<int64_t>(b.r[i]));
     }
 }
-
-void base2(int64_t& p, Block& b) {
+template <BlockResidues Residues, bool WithInverse>
+void throughStrike(int64_t& p) {
+    Block b;
     fetch(p, b);
-    ResidueBlock::invPow2(b.moduli(), b.r, b.count, run.n);
-    strike(b);
+    Residues(b.moduli(), b.r, b.binv, b.count);
+    strike<WithInverse>(b);
 }
+
 // The strike routines of k.b^n+1 (class p - r), k.b^n-1 (class r) and the
 // twins (r, then p - r), done in place for a block whose residues are in
 // (a residue of 0: p divides b, nothing to strike).  The loop is read at
 // every class: the strike loops replace themselves as p grows.
 enum class Classes { Plus, Minus, Twin };
 template <Classes kind>
-void strikeClasses(const Block& b) {
-    const int64_t rangeMax = params.rangeMax;
-    for (int i = 0; i < b.count; ++i) {
-        const int64_t q = b.primes[i], r = static_cast<int64_t>(b.r[i]);
-        if (r == 0) continue;
-        if (kind != Classes::Plus && r <= rangeMax) routines.loop(r, q);
-        if (kind != Classes::Minus && q - r <= rangeMax) routines.loop(q - r, q);
-    }
-}
-template <Classes kind>
-void base2Direct(int64_t& p) {
-    Block b;
-    fetch(p, b);
-    ResidueBlock::invPow2(b.moduli(), b.r, b.count, run.n);
-    strikeClasses<kind>(b);
-}
-// Any other base: the kernel takes the table or the Fermat route prime by
-// prime, so one member serves the whole run.
-template <Classes kind>
-void baseDirect(int64_t& p) {
-    Block b;
-    fetch(p, b);
-    ResidueBlock::baseInverse(b.moduli(), b.r, b.binv, b.count, run.base, run.n, run.table, run.tableLimit);
-    strikeClasses<kind>(b);
-}
-
-void progression2(int64_t& p, Block& b) {
-    fetch(p, b);
-    ResidueBlock::halfOneMinusPow2(b.moduli(), b.r, b.count, run.n);
-    strike(b);
-}
-void baseGeneral(int64_t& p, Block& b, const uint32_t* table) {
-    fetch(p, b);
-    ResidueBlock::baseInverse(b.moduli(), b.r, b.binv, b.count, run.base, run.n, table,
-                              run.tableLimit);
-    strikeWithInverse(b);
-}
-void primorial(int64_t& p, Block& b, bool progression) {
-    fetch(p, b);
-    ResidueBlock::productMod(b.moduli(), b.r, b.count, run.factors);
-    if (progression)
-        ResidueBlock::primorialProgression(b.moduli(), b.r, b.count);
-    else
-        ResidueBlock::primorialInverse(b.moduli(), b.r, b.count);
-    strike(b);
-}
-
-// The residues of a stretch of primes, in blocks of W like the routines (the
-// split sweep's, and the workers').
-void invPow2Residues(const uint64_t* primes, size_t count, uint64_t* r) {
-    for (size_t at = 0; at < count; at += W)
-        ResidueBlock::invPow2(primes + at, r + at, static_cast<int>(count - at < W ? count - at : W), run.n);
-}
-
-// The threaded forms of k.2^n+1, k.2^n-1 and the twins: the workers keep
-// only the primes whose class falls in the range (above it, about one in
-// p/rangeMax), so their windows can be long.  A stretch of primes goes
-// through the same block computation in blocks of W, so every residue
-// equals the routine's own.  The other forms have none: every prime of
-// theirs strikes, so their events would fill short windows; below 10^9 on
-// a bitmap all base-2 forms share the strikes among the threads instead.
-template <bool (*keeps)(uint64_t p, uint64_t r)>
-void workOf(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
-    uint64_t r[W];
-    for (size_t at = 0; at < count; at += W) {
-        const size_t n = count - at < W ? count - at : W;
-        invPow2Residues(primes + at, n, r);
-        for (size_t i = 0; i < n; ++i)
-            if (keeps(primes[at + i], r[i])) out.events.push_back({primes[at + i], first + at + i, r[i], 0});
-    }
-}
-bool plusStrikes(uint64_t p, uint64_t r) { return p - r <= static_cast<uint64_t>(params.rangeMax); }
-bool minusStrikes(uint64_t, uint64_t r) { return r <= static_cast<uint64_t>(params.rangeMax); }
-bool twinStrikes(uint64_t p, uint64_t r) { return plusStrikes(p, r) || minusStrikes(p, r); }
-
-template <Classes kind>
-void applyClasses(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
-    const int64_t q = static_cast<int64_t>(e.p), r = static_cast<int64_t>(e.a);
+inline void strikeClassesOf(int64_t q, int64_t r) {
     const int64_t rangeMax = params.rangeMax;
     if (kind != Classes::Plus && r <= rangeMax) routines.loop(r, q);
     if (kind != Classes::Minus && q - r <= rangeMax) routines.loop(q - r, q);
 }
+template <BlockResidues Residues, Classes kind>
+void direct(int64_t& p) {
+    Block b;
+    fetch(p, b);
+    Residues(b.moduli(), b.r, b.binv, b.count);
+    for (int i = 0; i < b.count; ++i)
+        if (b.r[i] != 0) strikeClassesOf<kind>(b.primes[i], static_cast<int64_t>(b.r[i]));
+}
 
-ThreadedForm formOf(PrimeWindows::Work work, PrimeWindows::Apply apply, double share) {
-    ThreadedForm form;
-    form.work = work;
-    form.apply = apply;
-    form.share = share;
-    form.width = W;
-    return form;
+// The residues of a stretch of primes, in blocks of W like the routines (the
+// split sweep's, and the workers').
+void stretchResidues(const uint64_t* primes, size_t count, uint64_t* r, uint64_t* binv) {
+    const BlockResidues residues = run.residues;
+    for (size_t at = 0; at < count; at += W)
+        residues(primes + at, r + at, binv + at, static_cast<int>(count - at < W ? count - at : W));
+}
+
+// The worker windows.  k.b^n+1, k.b^n-1 and the twins keep only the primes
+// whose class falls in the range (above it, about one in p/rangeMax), and
+// the sieve thread hands those classes straight to the strike loop.  Every
+// other form keeps the primes with a class in the range by the classes of
+// its normal routine, and the sieve thread strikes them through the run's
+// strike routine with b^-1 in BaseInverse, as one thread does.  A stretch
+// goes through the same block computation, so every residue equals the
+// routine's own.
+template <bool (*keeps)(uint64_t p, uint64_t r)>
+void workOf(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
+    uint64_t r[W], binv[W];
+    for (size_t at = 0; at < count; at += W) {
+        const size_t n = count - at < W ? count - at : W;
+        stretchResidues(primes + at, n, r, binv);
+        for (size_t i = 0; i < n; ++i)
+            if (keeps(primes[at + i], r[i])) out.events.push_back({primes[at + i], first + at + i, r[i], 0});
+    }
+}
+bool plusStrikes(uint64_t p, uint64_t r) { return r != 0 && p - r <= static_cast<uint64_t>(params.rangeMax); }
+bool minusStrikes(uint64_t, uint64_t r) { return r != 0 && r <= static_cast<uint64_t>(params.rangeMax); }
+bool twinStrikes(uint64_t p, uint64_t r) { return plusStrikes(p, r) || minusStrikes(p, r); }
+
+template <Classes kind>
+void applyClasses(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
+    strikeClassesOf<kind>(static_cast<int64_t>(e.p), static_cast<int64_t>(e.a));
+}
+
+void workByClasses(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
+    uint64_t r[W], binv[W];
+    const auto classes = static_cast<size_t>(run.filter.count);
+    thread_local std::vector<int64_t> k;
+    k.resize(W * classes);
+    for (size_t at = 0; at < count; at += W) {
+        const size_t n = count - at < W ? count - at : W;
+        stretchResidues(primes + at, n, r, binv);
+        run.filter.classes(primes + at, r, binv, n, k.data());
+        for (size_t i = 0; i < n; ++i) {
+            if (r[i] == 0) continue;
+            bool strikes = false;
+            for (size_t c = 0; c < classes; ++c) strikes |= k[i * classes + c] != 0;
+            if (strikes) out.events.push_back({primes[at + i], first + at + i, r[i], binv[i]});
+        }
+    }
+}
+void applyStrike(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
+    BaseInverse = e.b;
+    auto p = static_cast<int64_t>(e.p);
+    routines.strike(p, static_cast<int64_t>(e.a));
 }
 
 }  // namespace
 
-void Base2Residue(int64_t& p) {
-    Block b;
-    base2(p, b);
-}
-void Base2PlusResidue(int64_t& p) { base2Direct<Classes::Plus>(p); }
-void Base2MinusResidue(int64_t& p) { base2Direct<Classes::Minus>(p); }
-void Base2TwinResidue(int64_t& p) { base2Direct<Classes::Twin>(p); }
-void BasePlusResidue(int64_t& p) { baseDirect<Classes::Plus>(p); }
-void BaseMinusResidue(int64_t& p) { baseDirect<Classes::Minus>(p); }
-void BaseTwinResidue(int64_t& p) { baseDirect<Classes::Twin>(p); }
-
-void Progression2Residue(int64_t& p) {
-    Block b;
-    progression2(p, b);
-}
-void ProgressionBaseResidue(int64_t& p) {
-    Block b;
-    fetch(p, b);
-    ResidueBlock::halfOneMinusPowBase(b.moduli(), b.r, b.count, run.base, run.n);
-    strike(b);
-}
+void Base2Residue(int64_t& p) { throughStrike<pow2Block, false>(p); }
+void Base2PlusResidue(int64_t& p) { direct<pow2Block, Classes::Plus>(p); }
+void Base2MinusResidue(int64_t& p) { direct<pow2Block, Classes::Minus>(p); }
+void Base2TwinResidue(int64_t& p) { direct<pow2Block, Classes::Twin>(p); }
+// Any other base: the kernel takes the table or the Fermat route prime by
+// prime, so one member serves the whole run.
+void BasePlusResidue(int64_t& p) { direct<baseBlock, Classes::Plus>(p); }
+void BaseMinusResidue(int64_t& p) { direct<baseBlock, Classes::Minus>(p); }
+void BaseTwinResidue(int64_t& p) { direct<baseBlock, Classes::Twin>(p); }
+void Progression2Residue(int64_t& p) { throughStrike<progressionBlock, false>(p); }
+void ProgressionBaseResidue(int64_t& p) { throughStrike<progressionBlock, false>(p); }
 void BaseTableResidue(int64_t& p) {
     if (static_cast<uint64_t>(p) > run.tableLimit) {
         routines.residue = BaseFermatResidue;
         BaseFermatResidue(p);
         return;
     }
-    Block b;
-    baseGeneral(p, b, run.table);
+    throughStrike<baseBlock, true>(p);
 }
-void BaseFermatResidue(int64_t& p) {
-    Block b;
-    baseGeneral(p, b, nullptr);
-}
-void PrimorialResidue(int64_t& p) {
-    Block b;
-    primorial(p, b, false);
-}
-void PrimorialProgressionResidue(int64_t& p) {
-    Block b;
-    primorial(p, b, true);
-}
+void BaseFermatResidue(int64_t& p) { throughStrike<baseBlock, true>(p); }
+void PrimorialResidue(int64_t& p) { throughStrike<primorialBlock, false>(p); }
+void PrimorialProgressionResidue(int64_t& p) { throughStrike<primorialProgressionBlock, false>(p); }
 
 namespace {
-// The base-2 routine of the strike routine; k.2^n+1, k.2^n-1 and the twins
-// come with their worker threads' form.
-ResidueRoutine base2Routine(StrikeRoutine strike, ThreadedForm& threaded) {
+// The worker windows of the run and, for a normal strike routine, the
+// classes of the split sweep.
+ThreadedForm threadedOf(SieveMode mode, uint32_t base, StrikeRoutine strike) {
+    ThreadedForm form;
+    form.width = W;
+    form.residues = stretchResidues;
+    const auto light = [&form](PrimeWindows::Work work, PrimeWindows::Apply apply, double share) {
+        form.work = work;
+        form.apply = apply;
+        form.share = share;
+        form.lightEvents = true;
+    };
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) {
-        threaded = formOf(workOf<plusStrikes>, applyClasses<Classes::Plus>, 1);
-        return Base2PlusResidue;
+        light(workOf<plusStrikes>, applyClasses<Classes::Plus>, 1);
+    } else if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) {
+        light(workOf<minusStrikes>, applyClasses<Classes::Minus>, 1);
+    } else if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) {
+        light(workOf<twinStrikes>, applyClasses<Classes::Twin>, 2);
+    } else {
+        run.filter = StrikeRoutines::classesOf(StrikeRoutines::select(mode, base, false), mode);
+        if (run.filter.classes != nullptr) {
+            form.work = workByClasses;
+            form.apply = applyStrike;
+            form.share = run.filter.count;
+        }
     }
-    if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) {
-        threaded = formOf(workOf<minusStrikes>, applyClasses<Classes::Minus>, 1);
-        return Base2MinusResidue;
+    const StrikeRoutines::Classes classes = StrikeRoutines::classesOf(strike, mode);
+    if (classes.classes != nullptr) {
+        form.classes = classes.classes;
+        form.classCount = classes.count;
     }
-    if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) {
-        threaded = formOf(workOf<twinStrikes>, applyClasses<Classes::Twin>, 2);
-        return Base2TwinResidue;
+    return form;
+}
+
+// The routine for a base other than 2 and the strike routine.
+ResidueRoutine baseRoutine(uint32_t base, StrikeRoutine strike) {
+    const bool tabled = InverseTable::build(base);
+    if (tabled) {
+        run.table = InverseTable::entries().data();
+        run.tableLimit = InverseTable::tableLimit(base);
     }
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) return BasePlusResidue;
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) return BaseMinusResidue;
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) return BaseTwinResidue;
+    return tabled ? BaseTableResidue : BaseFermatResidue;
+}
+ResidueRoutine base2Routine(StrikeRoutine strike) {
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) return Base2PlusResidue;
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) return Base2MinusResidue;
+    if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) return Base2TwinResidue;
     return Base2Residue;
 }
 }  // namespace
 
 ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, StrikeRoutine strike,
                       ThreadedForm& threaded) {
-    threaded = ThreadedForm{};
+    run = RunConstants{};
     run.n = n;
     run.base = base;
-    run.table = nullptr;
-    run.tableLimit = 0;
     const bool progression = (mode & Mode::Progression) != 0;
+    ResidueRoutine routine;
     if (mode & Mode::Primorial) {
         run.factors = BaseBatch::pack(ModKernel::primorialPrimes(n, mode));
-        return progression ? PrimorialProgressionResidue : PrimorialResidue;
+        routine = progression ? PrimorialProgressionResidue : PrimorialResidue;
+        run.residues = progression ? primorialProgressionBlock : primorialBlock;
+    } else if (progression) {
+        routine = base == 2 ? Progression2Residue : ProgressionBaseResidue;
+        run.residues = progressionBlock;
+    } else if (base != 2) {
+        routine = baseRoutine(base, strike);
+        run.residues = baseBlock;
+    } else {
+        routine = base2Routine(strike);
+        run.residues = pow2Block;
     }
-    if (base != 2) {
-        if (progression) return ProgressionBaseResidue;
-        const bool tabled = InverseTable::build(base);
-        if (tabled) {
-            run.table = InverseTable::entries().data();
-            run.tableLimit = InverseTable::tableLimit(base);
-        }
-        if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) return BasePlusResidue;
-        if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) return BaseMinusResidue;
-        if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) return BaseTwinResidue;
-        return tabled ? BaseTableResidue : BaseFermatResidue;
-    }
-    if (progression) return Progression2Residue;
-    const ResidueRoutine routine = base2Routine(strike, threaded);
-    const StrikeRoutines::Classes classes = StrikeRoutines::classesOf(strike, mode);
-    if (classes.classes != nullptr) {
-        threaded.residues = invPow2Residues;
-        threaded.classes = classes.classes;
-        threaded.classCount = classes.count;
-    }
+    threaded = threadedOf(mode, base, strike);
     return routine;
 }
 

@@ -99,13 +99,14 @@ void residueJob(unsigned part, unsigned parts, void* context) {
     if (from == to) return;
     const size_t n = to - from;
     const auto count = static_cast<size_t>(round.classes);
-    thread_local std::vector<uint64_t> r;
+    thread_local std::vector<uint64_t> r, binv;
     thread_local std::vector<int64_t> k;
     r.resize(n);
+    binv.resize(n);
     k.resize(n * count);
     const uint64_t* const primes = round.primes.data() + from;
-    round.form.residues(primes, n, r.data());
-    round.form.classes(primes, r.data(), n, k.data());
+    round.form.residues(primes, n, r.data(), binv.data());
+    round.form.classes(primes, r.data(), binv.data(), n, k.data());
     const uint64_t bits = store.bits;
     const int64_t rangeMin = params.rangeMin, rangeMax = params.rangeMax;
     const auto list = [&](int64_t k0, int64_t p) {
@@ -239,7 +240,7 @@ int64_t top(const ThreadedForm& form, int64_t limit) {
 bool suits(const ThreadedForm& form, int64_t limit) {
     // A bitmap that the cache holds is struck fast enough by the sieve
     // thread alone: the workers' windows serve the forms that have them.
-    if (form.work != nullptr && uint64_t{store.bits} < cacheBits) return false;
+    if (form.lightEvents && uint64_t{store.bits} < cacheBits) return false;
     return store.isBitmap && !options.verify && form.residues != nullptr && form.classes != nullptr &&
            form.classCount > 0 && form.classCount <= MaxClasses && params.sievedTo < top(form, limit);
 }

@@ -32,7 +32,7 @@ namespace SplitSweep {
 inline uint64_t cacheBits = uint64_t{1} << 25;
 
 // Whether the run suits the sweep: a bitmap (too large for the cache when
-// the form has worker windows too), no verification, a form with classes,
+// the form's events are light), no verification, a form with classes,
 // and primes below the top still to apply.
 bool suits(const ThreadedForm& form, int64_t limit);
 

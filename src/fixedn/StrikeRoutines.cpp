@@ -35,13 +35,13 @@ int64_t halve(int64_t r, int64_t p) {
     return static_cast<int64_t>(x >> 1);
 }
 
+// binv: b^-1 mod p (unused when halving).
 template <Step S>
-int64_t nextPosition(int64_t r, int64_t p) {
+int64_t nextPosition(int64_t r, int64_t p, uint64_t binv) {
     if constexpr (S == Step::Halve)
         return halve(r, p);
     else
-        return static_cast<int64_t>(ModKernel::mulMod(r, static_cast<int64_t>(BaseInverse),
-                                                      static_cast<uint64_t>(p)));
+        return static_cast<int64_t>(ModKernel::mulMod(r, static_cast<int64_t>(binv), static_cast<uint64_t>(p)));
 }
 
 // The first k, 1 <= k <= p, of the class of a form; rj is the residue of the
@@ -112,9 +112,9 @@ constexpr int topPosition(const FormList<N>& forms) {
 
 // The residues of positions 0 to Top of a prime.
 template <Step S, int Top>
-void positionsOf(int64_t r, int64_t p, int64_t (&residue)[Top + 1]) {
+void positionsOf(int64_t r, int64_t p, uint64_t binv, int64_t (&residue)[Top + 1]) {
     residue[0] = r;
-    for (int j = 1; j <= Top; ++j) residue[j] = nextPosition<S>(residue[j - 1], p);
+    for (int j = 1; j <= Top; ++j) residue[j] = nextPosition<S>(residue[j - 1], p, binv);
 }
 
 // f(form, index) for every form, unrolled, so that each form's kind is a
@@ -132,7 +132,7 @@ void listRoutine(int64_t& prime, int64_t r) {
     constexpr int top = topPosition(Forms);
     int64_t residue[top + 1] = {};
     Wide unit[top + 1] = {};
-    positionsOf<S, top>(r, p, residue);
+    positionsOf<S, top>(r, p, BaseInverse, residue);
     if constexpr (T != Tiny::No) {
         unit[0] = tinyUnitZero<T>();
         for (int j = 1; j <= top; ++j) unit[j] = nextUnit<S>(unit[j - 1]);
@@ -148,11 +148,12 @@ template <bool Plus, bool Minus, Step S, Tiny T>
 void chainRoutine(int64_t& prime, int64_t r) {
     const int64_t p = prime;
     const int32_t length = params.chainLength;
+    const uint64_t binv = BaseInverse;
     int64_t rj = r;
     Wide unit = T == Tiny::No ? 0 : tinyUnitZero<T>();
     for (int32_t j = 0; j < length; ++j) {
         if (j > 0) {
-            rj = nextPosition<S>(rj, p);
+            rj = nextPosition<S>(rj, p, binv);
             if constexpr (T != Tiny::No) unit = nextUnit<S>(unit);
         }
         if constexpr (Plus) strikeClass<T>(Kind::Plus1, p - rj, unit, p);
@@ -160,36 +161,48 @@ void chainRoutine(int64_t& prime, int64_t r) {
     }
 }
 
-// The first k of every class of the normal halving routines, for a stretch
-// of primes, written instead of struck (the split sweep strikes them part by
-// part); 0 marks a class with no k in the range.
+// The first k of every class of the normal routines, for a stretch of
+// primes, written instead of struck (the split sweep strikes them part by
+// part, the worker windows keep the primes that strike); 0 marks a class with
+// no k in the range, and every class of a prime whose residue is 0 (it
+// divides b or N: the routines strike nothing).  binv[i] is b^-1 mod
+// primes[i] (read when stepping by the base).
 int64_t inRange(int64_t k) { return k <= params.rangeMax ? k : 0; }
 
-template <const auto& Forms>
-void listClasses(const uint64_t* primes, const uint64_t* r, size_t count, int64_t* k) {
+template <const auto& Forms, Step S>
+void listClasses(const uint64_t* primes, const uint64_t* r, const uint64_t* binv, size_t count, int64_t* k) {
     constexpr int top = topPosition(Forms);
     for (size_t i = 0; i < count; ++i, k += Forms.size()) {
         const auto p = static_cast<int64_t>(primes[i]);
+        if (r[i] == 0) {
+            for (size_t j = 0; j < Forms.size(); ++j) k[j] = 0;
+            continue;
+        }
         int64_t residue[top + 1] = {};
-        positionsOf<Step::Halve, top>(static_cast<int64_t>(r[i]), p, residue);
+        positionsOf<S, top>(static_cast<int64_t>(r[i]), p, S == Step::Halve ? 0 : binv[i], residue);
         eachForm<Forms>([&](const Form& form, std::size_t j) {
             k[j] = inRange(firstMember(form.kind, residue[form.position], residue[0], p));
         });
     }
 }
 
-template <bool Plus, bool Minus>
-void chainClasses(const uint64_t* primes, const uint64_t* r, size_t count, int64_t* k) {
+template <bool Plus, bool Minus, Step S>
+void chainClasses(const uint64_t* primes, const uint64_t* r, const uint64_t* binv, size_t count, int64_t* k) {
     const int32_t length = params.chainLength;
     for (size_t i = 0; i < count; ++i) {
         const auto p = static_cast<int64_t>(primes[i]);
         auto rj = static_cast<int64_t>(r[i]);
         for (int32_t j = 0; j < length; ++j) {
-            if (j > 0) rj = halve(rj, p);
-            if constexpr (Plus) *k++ = inRange(p - rj);
+            if (j > 0) rj = nextPosition<S>(rj, p, S == Step::Halve ? 0 : binv[i]);
+            if constexpr (Plus) *k++ = rj == 0 ? 0 : inRange(p - rj);
             if constexpr (Minus) *k++ = inRange(rj);
         }
     }
+}
+
+// The progressions: the residue is the first k itself.
+void progressionClasses(const uint64_t*, const uint64_t* r, const uint64_t*, size_t count, int64_t* k) {
+    for (size_t i = 0; i < count; ++i) k[i] = inRange(static_cast<int64_t>(r[i]));
 }
 
 // b^n+2k-c (c = 2 for an odd base, else 1): r is the first k itself.
@@ -251,22 +264,25 @@ struct ProgressionShape {
     static constexpr StrikeRoutine routine = progressionRoutine<T>;
 };
 
-// The classes routine of a type and how many classes it writes: `fixed`,
-// plus `perLink` for every link of a chain.
+// The classes routines of a type (stepping by the base, halving) and how
+// many classes they write: `fixed`, plus `perLink` for every link of a chain.
 struct ClassList {
-    StrikeRoutines::ClassesRoutine routine = nullptr;  // null: none
+    StrikeRoutines::ClassesRoutine byBase = nullptr;
+    StrikeRoutines::ClassesRoutine halving = nullptr;
     int fixed = 0;
     int perLink = 0;
 };
 
 template <const auto& Forms>
 constexpr ClassList listOf() {
-    return {listClasses<Forms>, static_cast<int>(Forms.size()), 0};
+    return {listClasses<Forms, Step::ByBase>, listClasses<Forms, Step::Halve>, static_cast<int>(Forms.size()), 0};
 }
 template <bool Plus, bool Minus>
 constexpr ClassList chainOf() {
-    return {chainClasses<Plus, Minus>, 0, int{Plus} + int{Minus}};
+    return {chainClasses<Plus, Minus, Step::ByBase>, chainClasses<Plus, Minus, Step::Halve>, 0,
+            int{Plus} + int{Minus}};
 }
+constexpr ClassList progressionOf() { return {progressionClasses, progressionClasses, 1, 0}; }
 
 struct Entry {
     SieveMode code;
@@ -288,7 +304,7 @@ const std::array<Entry, 17> table{{
     {0x2A, variantsOf<ChainShape<false, true>::Of>(), chainOf<false, true>()},
     {0x15, variantsOf<ChainShape<true, false>::Of>(), chainOf<true, false>()},
     {0x3F, variantsOf<ChainShape<true, true>::Of>(), chainOf<true, true>()},
-    {0x200, variantsOf<ProgressionShape>(), {}},
+    {0x200, variantsOf<ProgressionShape>(), progressionOf()},
     {0x83, variantsOf<ListShape<tripletForms>::Of>(), listOf<tripletForms>()},
     {0x883, variantsOf<ListShape<quadrupletForms>::Of>(), listOf<quadrupletForms>()},
     {0x1001, variantsOf<ListShape<sgThreeForms>::Of>(), listOf<sgThreeForms>()},
@@ -320,10 +336,13 @@ StrikeRoutine select(SieveMode mode, uint32_t base, bool tiny) {
 Classes classesOf(StrikeRoutine routine, SieveMode mode) {
     const SieveMode code = modeCode(mode);
     const Entry* entry = entryOf(code);
-    if (entry == nullptr || routine == nullptr || routine != entry->variants[1]) return {};
+    if (entry == nullptr || routine == nullptr) return {};
     const ClassList& list = entry->classes;
-    if (list.routine == nullptr) return {};
-    return {list.routine, list.fixed + list.perLink * params.chainLength};
+    // The progressions' two normal variants are one routine.
+    const ClassesRoutine classes =
+        routine == entry->variants[1] ? list.halving : routine == entry->variants[0] ? list.byBase : nullptr;
+    if (classes == nullptr) return {};
+    return {classes, list.fixed + list.perLink * params.chainLength};
 }
 
 bool isNormalRoutineOf(StrikeRoutine routine, SieveMode code) {

@@ -29,12 +29,14 @@ namespace StrikeRoutines {
 // Doubling and Primorial; otherwise they step by BaseInverse.
 StrikeRoutine select(SieveMode mode, uint32_t base, bool tiny);
 
-// The classes of the normal halving routine (base 2, Doubling, Primorial) of
-// mode's type, written out instead of struck: classes(primes, r, n, k)
-// writes the first k of each class of each of the n primes, `count` a prime,
-// into k (0 where the class has no k in the range).  Empty for any other
-// routine.
-using ClassesRoutine = void (*)(const uint64_t* primes, const uint64_t* r, size_t count, int64_t* k);
+// The classes of the normal routine of mode's type, written out instead of
+// struck: classes(primes, r, binv, n, k) writes the first k of each class of
+// each of the n primes, `count` a prime, into k (0 where the class has no k
+// in the range); binv[i] is b^-1 mod primes[i], read only by the routines
+// that step by the base.  Pure: reads only params (rangeMax, chainLength).
+// Empty for the tiny variants.
+using ClassesRoutine = void (*)(const uint64_t* primes, const uint64_t* r, const uint64_t* binv, size_t count,
+                                int64_t* k);
 struct Classes {
     ClassesRoutine classes = nullptr;
     int count = 0;

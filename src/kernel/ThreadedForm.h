@@ -28,12 +28,17 @@ struct ThreadedForm {
     // from the share of events).
     uint64_t (*windowLength)(uint64_t lo) = nullptr;
 
+    // The events go straight to the strike loop (k.b^n+1, k.b^n-1, the
+    // twins): on a bitmap that the cache holds, the windows beat the sweep.
+    bool lightEvents = false;
+
     // The split sweep of the bitmap (null: none): the residues of a stretch
-    // of primes, and the first k of each class of each prime of a stretch
-    // (`classCount` a prime, 0 for a class without a k in the range).  Pure
-    // functions of the primes and the run's constants, called on every
-    // thread of the sweep.
-    void (*residues)(const uint64_t* primes, size_t count, uint64_t* r) = nullptr;
-    void (*classes)(const uint64_t* primes, const uint64_t* r, size_t count, int64_t* k) = nullptr;
+    // of primes (r, and binv = b^-1 where the form steps by the base), and
+    // the first k of each class of each prime of a stretch (`classCount` a
+    // prime, 0 for a class without a k in the range).  Pure functions of the
+    // primes and the run's constants, called on every thread of the sweep.
+    void (*residues)(const uint64_t* primes, size_t count, uint64_t* r, uint64_t* binv) = nullptr;
+    void (*classes)(const uint64_t* primes, const uint64_t* r, const uint64_t* binv, size_t count,
+                    int64_t* k) = nullptr;
     int classCount = 0;
 };

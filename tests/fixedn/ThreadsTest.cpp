@@ -42,16 +42,6 @@ Outcome collect(RunPlace& place) {
 
 using ThreadsTest = SameWithThreads::ShortWindows<4999>;
 
-// k.2^n+1, k.2^n-1 and the twins have worker threads; on a bitmap, every
-// base-2 form with classes shares the strikes among the threads too.  The
-// others sieve on one thread whatever -ot says.
-bool usesWorkers(const Family& family) {
-    return family.base == 2 && (family.mode == 0x1 || family.mode == 0x2 || family.mode == 0x3);
-}
-bool usesThreads(const Family& family) {
-    return family.base == 2 && (family.mode & Mode::Primorial) == 0 && family.mode != 0x200;
-}
-
 // Every run of a test with these sweeps the bitmap with all its threads,
 // however small the bitmap.
 class SweepAlways : public ThreadsTest {
@@ -111,12 +101,8 @@ template <typename Adjust>
 void expectSameWithThreads(const Family& family, int64_t upTo, Adjust adjust) {
     const Outcome one = newRun(family, upTo, 1, adjust);
     ASSERT_FALSE(one.count.empty()) << describe(family);
-    // Three threads on the base-2 families (more workers than windows ready).
-    for (unsigned threads : {2u, 3u}) {
-        if (threads == 3 && (family.base != 2 || (family.mode & Mode::Primorial))) break;
-        expectSame(newRun(family, upTo, threads, adjust), one,
-                   describe(family) + " threads " + std::to_string(threads), usesThreads(family));
-    }
+    for (unsigned threads : {2u, 3u})
+        expectSame(newRun(family, upTo, threads, adjust), one, describe(family) + " threads " + std::to_string(threads));
 }
 
 // The highest of upTo, upTo/3, ... at which the family keeps survivors (an
@@ -130,7 +116,8 @@ int64_t keepingLimit(const Family& family, int64_t upTo) {
 const std::vector<SieveMode> Codes = {0x1,  0x2,  0x3,  0xA,   0x5,   0xF,  0xB, 0x7, 0x1D,
                                       0x2E, 0x2A, 0x15, 0x3F, 0x200, 0x83, 0x883, 0x1001};
 
-TEST_F(ThreadsTest, EveryTypeWritesTheSameFile) {
+// Every type in bases 2 and 10 and in primorial mode.
+void everyTypeWritesTheSameFile() {
     for (SieveMode code : Codes) {
         for (uint32_t base : {2u, 10u}) {
             if (code == 0x83 || code == 0x883) {
@@ -148,6 +135,7 @@ TEST_F(ThreadsTest, EveryTypeWritesTheSameFile) {
         expectSameWithThreads(primorial, upTo, [] {});
     }
 }
+TEST_F(ThreadsTest, EveryTypeWritesTheSameFile) { everyTypeWritesTheSameFile(); }
 
 // Every type through the array (a sparse file from a low sieved-to value)
 // and the fastarray (from a higher one).
@@ -167,27 +155,18 @@ TEST_F(ThreadsTest, EveryTypeThroughTheArrayAndTheFastArray) {
             const Continued run{family, ks, from, upTo, 100000, from != 1};
             const Outcome one = run.run(1);
             ASSERT_GE(one.sievedTo, upTo - 1) << describe(family);
-            expectSame(run.run(2), one, describe(family) + " from " + std::to_string(from), usesWorkers(family));
+            expectSame(run.run(2), one, describe(family) + " from " + std::to_string(from));
             ++ran;
         }
         EXPECT_GT(ran, 0) << describe(family);
     }
 }
 
-// The forms with worker windows too, swept: every base-2 form with classes.
-TEST_F(SweepAlways, EveryFormWritesTheSameFile) {
-    for (SieveMode code : Codes) {
-        const Family family{code, 2, 61, 1000, 9000, 3};
-        if (!usesThreads(family)) continue;
-        const int64_t upTo = keepingLimit(family, 30000);
-        ASSERT_GT(upTo, 0) << describe(family);
-        expectSameWithThreads(family, upTo, [] {});
-    }
-}
+// The same, swept (the forms with light worker windows too).
+TEST_F(SweepAlways, EveryTypeWritesTheSameFile) { everyTypeWritesTheSameFile(); }
 
 // From just below 10^9 to past it: the sweep hands the rest of the run to
-// the worker windows (k.2^n+1, the twins) or to one thread (Sophie Germain
-// pairs), where the bitmap loops take every removal one by one.
+// the worker windows, where the bitmap loops take every removal one by one.
 TEST_F(SweepAlways, TheSweepHandsOverAt1e9) {
     std::vector<int64_t> dense;
     for (int64_t k = 1; k < 3000000; k += 2) dense.push_back(k);
@@ -292,7 +271,7 @@ void expectTheSameEnd() {
             ASSERT_LT(one.sievedTo, full.sievedTo) << describe(family);
             for (unsigned threads : {2u, 3u})
                 expectSame(newRun(family, 0, threads, stopAt), one,
-                           describe(family) + " remaining " + std::to_string(remaining), usesThreads(family));
+                           describe(family) + " remaining " + std::to_string(remaining));
         }
     }
 }
