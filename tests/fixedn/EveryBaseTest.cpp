@@ -2,8 +2,9 @@
 // oracle: bases 3, 5, 6 and 10, one beyond the inverse table's reach and one
 // near 2^31 (generalised and doubling chains), and the primorial forms, the
 // progressions among them; through the bitmap (a new sieve), the array and
-// the fastarray (continued sparse files).  The residues of these families
-// come from the kernel's lanes, a block of primes at a time.
+// the fastarray (continued sparse files), each with one, two and three
+// threads.  The residues of these families come from the kernel's lanes, a
+// block of primes at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "fixedn/SameWithThreads.h"
 #include "fixedn/SieveRunTestHarness.h"
+#include "fixedn/SplitSweep.h"
 #include "support/FamilyOracle.h"
 
 namespace {
@@ -78,6 +81,28 @@ std::vector<int64_t> sparseCandidates(const Family& family) {
     return ks;
 }
 
+// A run with 1, 2 or 3 threads in a place of its own: the file, and whether
+// the run said it sieved with threads.  Two threads share the bitmap's
+// strikes below the point where the sweep stops paying and take worker
+// windows above it; three sweep every bitmap to the run's end.  The windows
+// are short, so that these small runs cross many of them.
+struct Ran {
+    SieveFileContents file;
+    bool threaded = false;
+};
+template <typename Run>
+Ran withThreads(unsigned threads, Run run) {
+    RunPlace place;
+    PrimeWindows::windowCap = 499;
+    if (threads == 3) SplitSweep::cacheBits = 0;
+    Ran out;
+    out.file = run([threads] { options.Threads = threads; });
+    PrimeWindows::windowCap = 0;
+    SplitSweep::cacheBits = uint64_t{1} << 25;
+    out.threaded = place.console().find("Sieving with ") != std::string::npos;
+    return out;
+}
+
 class EveryBaseTest : public testing::TestWithParam<Kind> {};
 
 TEST_P(EveryBaseTest, EveryTypeEveryStoreMatchesTheOracle) {
@@ -88,9 +113,13 @@ TEST_P(EveryBaseTest, EveryTypeEveryStoreMatchesTheOracle) {
             if (FamilyOracle::isCandidate(dense, k)) range.push_back(k);
         int64_t upTo = keepingLimit(dense, range, 1, 2500, expected);
         ASSERT_NE(upTo, 0) << describe(dense) << ": choose a family that keeps survivors";
-        SieveFileContents file = runNew(dense, upTo);
-        ASSERT_GE(file.sievedTo, upTo - 1) << describe(dense);
-        EXPECT_EQ(file.ks, expected) << describe(dense) << " bitmap";
+        for (unsigned threads : {1u, 2u, 3u}) {
+            const Ran ran = withThreads(threads, [&](auto setThreads) { return runNewHere(dense, upTo, setThreads); });
+            const std::string what = describe(dense) + " bitmap, threads " + std::to_string(threads);
+            EXPECT_EQ(ran.threaded, threads > 1) << what;
+            ASSERT_GE(ran.file.sievedTo, upTo - 1) << what;
+            EXPECT_EQ(ran.file.ks, expected) << what;
+        }
 
         // The array (a file sieved to 1) and the fastarray (one sieved to
         // 200,000: the reader expects few strikes).
@@ -101,12 +130,24 @@ TEST_P(EveryBaseTest, EveryTypeEveryStoreMatchesTheOracle) {
         for (int64_t from : {int64_t{1}, int64_t{200000}}) {
             upTo = keepingLimit(sparse, ks, from, from == 1 ? 2500 : 250000, expected);
             ASSERT_NE(upTo, 0) << describe(sparse);
-            bool fast = false;
-            file = runContinued(sparse, from, ks, upTo, 100000, &fast);
-            const std::string store = fast ? " fastarray" : " array";
-            EXPECT_EQ(fast, from != 1) << describe(sparse);
-            ASSERT_GE(file.sievedTo, upTo - 1) << describe(sparse) << store;
-            EXPECT_EQ(file.ks, expected) << describe(sparse) << store << " from " << from;
+            for (unsigned threads : {1u, 2u, 3u}) {
+                bool fast = false;
+                const Ran ran = withThreads(threads, [&](auto setThreads) {
+                    return runContinuedHere(
+                        sparse, from, ks, upTo,
+                        [&] {
+                            options.BitmapThreshold = 100000;
+                            setThreads();
+                        },
+                        [&] { fast = store.isFastArray; });
+                });
+                const std::string what = describe(sparse) + (fast ? " fastarray" : " array") + " from " +
+                                         std::to_string(from) + ", threads " + std::to_string(threads);
+                EXPECT_EQ(fast, from != 1) << what;
+                EXPECT_EQ(ran.threaded, threads > 1) << what;
+                ASSERT_GE(ran.file.sievedTo, upTo - 1) << what;
+                EXPECT_EQ(ran.file.ks, expected) << what;
+            }
         }
     }
 }
