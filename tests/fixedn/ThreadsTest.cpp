@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/Removal.h"
@@ -258,8 +259,10 @@ TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
 // windows and through the sweep (whose rounds that could reach it go again
 // on one thread).
 void expectTheSameEnd() {
-    for (SieveMode code : {SieveMode{0x1}, SieveMode{0x2}, SieveMode{0x3}, SieveMode{0xA}}) {
-        const Family family{code, 2, 61, 1, 50000, 3};
+    for (const Family& family : {Family{0x1, 2, 61, 1, 50000, 3}, Family{0x2, 2, 61, 1, 50000, 3},
+                                 Family{0x3, 2, 61, 1, 50000, 3}, Family{0xA, 2, 61, 1, 50000, 3},
+                                 Family{0x3, 10, 61, 1, 50000, 3}, Family{0xA, 3, 61, 1, 50000, 3},
+                                 Family{0x200, 5, 61, 1, 50000, 3}, Family{0x15 | Mode::Primorial, 2, 41, 1, 50000, 3}}) {
         const Outcome full = newRun(family, 300000, 1, [] {});
         const auto survivorsAtEnd = static_cast<int64_t>(std::count(full.file.begin(), full.file.end(), '\n')) - 1;
         for (int64_t remaining : {survivorsAtEnd + 7, survivorsAtEnd + 500}) {
@@ -308,31 +311,38 @@ TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) { expectTheSameEnd(
 TEST_F(SweepAlways, TheRemainingCriterionEndsOnTheSamePrime) { expectTheSameEnd(); }
 
 // Thirty-one twins k.2^61+-1 (worker windows), and as many Sophie Germain
-// pairs (the sweep), lose every k to primes below 10^5.
+// pairs (the sweep), lose every k to primes below 10^5; so do the sixteen of
+// base 3.
 TEST_F(ThreadsTest, AnEmptiedStoreEndsTheProgramWithThreeAndItsFile) {
-    for (const char* type : {"-t=2", "-t=3"}) {
+    for (const char* type : {"-t=2", "-t=3"})
+    for (const auto& [base, kmax] : {std::pair{"-base=2", "-kmax=1060"}, std::pair{"-base=3", "-kmax=1030"}}) {
         RunPlace place;
-        Child child = launch({"-w", "-wp=out.txt", type, "-base=2", "-n=61", "-kmin=1000", "-kmax=1060",
-                              "-osp=100000", "-ot=2"});
-        EXPECT_EQ(child.status(), 3) << type;
-        EXPECT_TRUE(readBack("out.txt").ks.empty()) << type;
+        Child child = launch({"-w", "-wp=out.txt", type, base, "-n=61", "-kmin=1000", kmax, "-osp=100000", "-ot=2"});
+        EXPECT_EQ(child.status(), 3) << type << base;
+        EXPECT_TRUE(readBack("out.txt").ks.empty()) << type << base;
         const std::string console = place.console();
-        EXPECT_NE(console.find("Sieving with 2 threads."), std::string::npos) << type;
+        EXPECT_NE(console.find("Sieving with 2 threads."), std::string::npos) << type << base;
         EXPECT_NE(console.find("**** All values removed! You do not need to test these values!!"), std::string::npos)
-            << type;
+            << type << base;
     }
 }
 
 // A break with threads saves a file that a one-thread run stopped at the same
-// value writes too, and both go on alike: k.2^n-1 through the worker windows,
-// Sophie Germain pairs through the sweep.
-class ThreadsBreakTest : public testing::TestWithParam<const char*> {};
-INSTANTIATE_TEST_SUITE_P(WindowsAndSweep, ThreadsBreakTest, testing::Values("-t=2", "-t=3"));
+// value writes too, and both go on alike: k.b^n-1 through the worker windows,
+// Sophie Germain pairs through the sweep, in base 2 and general bases.
+struct BreakCase {
+    const char* type;
+    const char* base;
+};
+class ThreadsBreakTest : public testing::TestWithParam<BreakCase> {};
+INSTANTIATE_TEST_SUITE_P(WindowsAndSweep, ThreadsBreakTest,
+                         testing::Values(BreakCase{"-t=2", "-base=2"}, BreakCase{"-t=3", "-base=2"},
+                                         BreakCase{"-t=2", "-base=3"}, BreakCase{"-t=3", "-base=6"}));
 
 TEST_P(ThreadsBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
     RunPlace place;
-    ASSERT_EQ(launch({"-w", "-wp=start.txt", GetParam(), "-base=2", "-n=100000", "-kmin=1", "-kmax=3000000",
-                      "-osp=1000000", "-ot=1"})
+    ASSERT_EQ(launch({"-w", "-wp=start.txt", GetParam().type, GetParam().base, "-n=100000", "-kmin=1",
+                      "-kmax=3000000", "-osp=1000000", "-ot=1"})
                   .status(),
               0);
     Child child = launch({"-c", "-ci=start.txt", "-cp=broken.txt", "-osp=1000000000000", "-ot=2"});
