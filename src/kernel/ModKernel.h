@@ -28,8 +28,9 @@
 #include "kernel/BaseBatch.h"
 
 // b^-1 mod p of the prime being worked on; 0 when it does not exist.  Written
-// by the residue routines of a general base before each strike, read by the
-// strike routines of the chains.
+// on the sieve thread before each strike of a general base (by the residue
+// routines, or from a worker's event), read by the strike routines that step
+// by the base.
 inline uint64_t BaseInverse = 0;
 // CPUID leaf 1, EDX bits 15 and 26; set by ModKernel::setUp.
 inline bool HasCmov = false;

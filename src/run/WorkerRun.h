@@ -1,6 +1,6 @@
 // A run with worker threads (the -ot option), for both engines.  Fixed-n
-// runs below 10^9 on a large bitmap (any bitmap for the forms without worker
-// windows) have every thread strike its own part of it (the split sweep);
+// runs below 10^9 on a large bitmap (any bitmap for the forms whose events
+// are not light) have every thread strike its own part of it (the split sweep);
 // elsewhere the workers work out whole windows of primes ahead and the sieve
 // thread applies what strikes, window after window, in increasing order of
 // p, with the same look between primes as the one-thread loop.
