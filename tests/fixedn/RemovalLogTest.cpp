@@ -1,8 +1,9 @@
 // Cribler.del holds exactly the removals a fixed-n run makes: files of every
-// fixed-n form continued across 2^32 (the log starts there) with one and two
-// threads; the values logged are exactly those that left the file, each
-// once, and GMP confirms that each logged prime divides one of the value's
-// numbers without being that number.
+// fixed-n form continued across 2^32 (the log starts there) with one, two
+// and three threads; the values logged are exactly those that left the file,
+// each once, GMP confirms that each logged prime divides one of the value's
+// numbers without being that number, and the log of every thread count is
+// the one-thread log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,7 +66,9 @@ TEST(FixedNRemovalLogTest, TheLogHoldsExactlyTheRemovalsOfEveryForm) {
         {{0x3F, 2, 1000, 1, 200000, 3}},   {{0x200, 2, 1000, 1, 200000, 3}}, {{0x83, 2, 1000, 1, 200000, 3}},
         {{0x883, 2, 1000, 1, 200000, 3}},  {{0x1001, 2, 1000, 1, 200000, 3}},
         {{0x3, 3, 500, 2, 200000, 3}},                                        // an odd base: even k
+        {{0xA, 10, 500, 1, 200000, 3}},    {{0x15, 6, 500, 1, 200000, 3}},   {{0x200, 5, 500, 1, 200000, 3}},
         {{0x41, 2, 101, 1, 200000, 3}},                                       // k.101#+1
+        {{0x55, 2, 101, 1, 200000, 3}},    {{0x240, 2, 101, 1, 200000, 3}},
         {{0x1, 2, 1000, 1, 200000, 3}, Kind::Array},
         {{0x3, 2, 1000, 1, 40000001, 3}, Kind::FastArray, 400},  // sparse enough for its budget
     };
@@ -73,7 +76,8 @@ TEST(FixedNRemovalLogTest, TheLogHoldsExactlyTheRemovalsOfEveryForm) {
         std::vector<int64_t> ks;
         for (int64_t k = c.family.kmin; k <= c.family.kmax; k += c.step)
             if (FamilyOracle::isCandidate(c.family, k)) ks.push_back(k);
-        for (unsigned threads : {1u, 2u}) {
+        std::string oneThreadLog;
+        for (unsigned threads : {1u, 2u, 3u}) {
             const std::string what = describe(c.family) + " store " + std::to_string(static_cast<int>(c.kind)) +
                                      " threads " + std::to_string(threads);
             RunPlace place;
@@ -89,7 +93,10 @@ TEST(FixedNRemovalLogTest, TheLogHoldsExactlyTheRemovalsOfEveryForm) {
                 [&] { EXPECT_EQ(store.isFastArray, c.kind == Kind::FastArray) << what; });
             place.console();  // the console back, for the reports below
             ASSERT_GE(file.sievedTo, upTo - 1) << what;
-            const std::vector<Logged> lines = logLines(contentsOf(RemovalLogName), 'k');
+            const std::string log = contentsOf(RemovalLogName);
+            if (threads == 1) oneThreadLog = log;
+            EXPECT_EQ(log, oneThreadLog) << what;
+            const std::vector<Logged> lines = logLines(log, 'k');
             std::vector<int64_t> logged;
             for (const Logged& line : lines) {
                 logged.push_back(line.value);

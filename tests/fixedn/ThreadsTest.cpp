@@ -72,8 +72,8 @@ struct Continued {
         options.BitmapThreshold = bitmapThreshold;
         {
             std::ofstream file("in.txt");
-            file << from << ":X:3:2:" << family.mode << "\n";
-            const int32_t n = family.n + (SieveFile::shiftsExponent(family.mode, 2) ? 1 : 0);
+            file << from << ":X:3:" << family.base << ":" << family.mode << "\n";
+            const int32_t n = family.n + (SieveFile::shiftsExponent(family.mode, family.base) ? 1 : 0);
             for (int64_t k : ks) file << k << " " << n << "\n";
         }
         setFamily(family);
@@ -138,12 +138,18 @@ void everyTypeWritesTheSameFile() {
 }
 TEST_F(ThreadsTest, EveryTypeWritesTheSameFile) { everyTypeWritesTheSameFile(); }
 
-// Every type through the array (a sparse file from a low sieved-to value)
-// and the fastarray (from a higher one).
+// Every type of bases 2 and 10 and in primorial mode through the array (a
+// sparse file from a low sieved-to value) and the fastarray (from a higher
+// one).
 TEST_F(ThreadsTest, EveryTypeThroughTheArrayAndTheFastArray) {
     std::mt19937_64 random(5);
+    std::vector<Family> families;
     for (SieveMode code : Codes) {
-        const Family family{code, 2, 89, 0, 0, 3};
+        families.push_back({code, 2, 89, 0, 0, 3});
+        if (code != 0x83 && code != 0x883) families.push_back({code, 10, 89, 0, 0, 3});  // 5 divides k.10^n+5
+        if (code != 0x1001) families.push_back({code | Mode::Primorial, 2, 41, 0, 0, 3});
+    }
+    for (const Family& family : families) {
         int ran = 0;
         for (const int64_t from : {int64_t{1}, int64_t{200000}}) {
             std::vector<int64_t> ks;
