@@ -66,6 +66,10 @@ bool Pipeline::claim(Window& w) {
         w.positions = std::move(spare_.back().positions);
         spare_.pop_back();
     }
+    // A new list starts at a large page rather than growing through the
+    // small ones, each of which would be faulted in (about 8 microseconds a
+    // page on this machine's virtual processors).
+    if (w.events.capacity() == 0) w.events.reserve(LargePages::Page / sizeof(Event));
     w.sequence = nextSequence_++;
     w.lo = nextLo_;
     const uint64_t full = length_(nextLo_);

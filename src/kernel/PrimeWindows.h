@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/LargePages.h"
+
 namespace PrimeWindows {
 
 // One prime that does something: its index among the primes of the window,
@@ -47,8 +49,8 @@ struct Window {
     uint64_t first = 0;  // the first of them (when count != 0)
     uint64_t after = 0;  // the last window only: the first prime at or above the limit
     bool last = false;   // the window that reaches the limit
-    std::vector<Event> events;
-    std::vector<uint64_t> positions;
+    std::vector<Event, LargePages::Allocator<Event>> events;
+    std::vector<uint64_t, LargePages::Allocator<uint64_t>> positions;
 };
 
 // The run's work: called on a worker thread with a stretch of consecutive
