@@ -343,7 +343,10 @@ struct BreakCase {
 class ThreadsBreakTest : public testing::TestWithParam<BreakCase> {};
 INSTANTIATE_TEST_SUITE_P(WindowsAndSweep, ThreadsBreakTest,
                          testing::Values(BreakCase{"-t=2", "-base=2"}, BreakCase{"-t=3", "-base=2"},
-                                         BreakCase{"-t=2", "-base=3"}, BreakCase{"-t=3", "-base=6"}));
+                                         BreakCase{"-t=2", "-base=3"}, BreakCase{"-t=3", "-base=6"}),
+                         [](const testing::TestParamInfo<BreakCase>& info) {
+                             return std::string("Type") + (info.param.type + 3) + "Base" + (info.param.base + 6);
+                         });
 
 TEST_P(ThreadsBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
     RunPlace place;
