@@ -56,6 +56,12 @@ emptied() {
     ! tail -n +2 "$1" | grep -q '[0-9]'
 }
 
+# A copy whose run met the square root of its largest number stopped there
+# with every candidate left prime: it is sieved as far as it can be.
+root_limit_met() {
+    grep -q 'All remaining values yield prime numbers' "$1.log" 2>/dev/null
+}
+
 program=${CCRIBLER:-}
 remote=ccribler
 output=
@@ -143,7 +149,7 @@ sshlogins=$(IFS=,; echo "${workers[*]}")
 for ((i = 0; i < ${#jobs_list[@]}; i += 2)); do
     copy=$work/copies/${jobs_list[i]}
     reached=$(sieved_to "$copy") || fail "$copy lost its header"
-    ((reached >= jobs_list[i + 1] - 1)) || emptied "$copy" ||
+    ((reached >= jobs_list[i + 1] - 1)) || emptied "$copy" || root_limit_met "$copy" ||
         fail "$copy reached only $reached, not ${jobs_list[i + 1]}"
     mv "$copy" "$work/merge/"
 done

@@ -86,6 +86,27 @@ TEST(AcrossMachines, AnEmptiedCopyGivesAnEmptyMerge) {
     EXPECT_EQ(mergedLines, "");
 }
 
+// k.2^10+1 with k up to 1000 are below 1024001, whose square root is below
+// 1012: the copy of the low primes stops there ("All remaining values yield
+// prime numbers") short of its limit, and is complete all the same.
+TEST(AcrossMachines, ACopyThatMeetsTheRootLimitIsComplete) {
+    ScratchDirectory directory(false);
+    const std::string program = std::string("'") + CCRIBLER_PATH + "'";
+    ASSERT_EQ(shell(directory, program + " -w -wp=small.txt -t=0 -base=2 -n=10 -kmin=1 -kmax=1000 -osp=50 </dev/null")
+                  .status,
+              0);
+    const ProgramProcess::Finished across =
+        shell(directory, "bash '" TEST_SOURCE_DIR "/../scripts/sieve-across-machines.sh' -c " + program +
+                             " -o merged.txt small.txt 100000 2/:");
+    ASSERT_EQ(across.status, 0) << across.output;
+    ASSERT_EQ(shell(directory, program + " -c -ci=small.txt -cp=whole.txt -osp=100000 </dev/null").status, 0);
+    const auto [mergedTo, mergedLines] = sieveFile(directory, "merged.txt");
+    const auto [wholeTo, wholeLines] = sieveFile(directory, "whole.txt");
+    EXPECT_LT(wholeTo, 1100);  // the whole sieve met the root limit too
+    EXPECT_FALSE(mergedLines.empty());
+    EXPECT_EQ(mergedLines, wholeLines);
+}
+
 TEST(AcrossMachines, RefusesWhatItCannotDo) {
     ScratchDirectory directory(false);
     directory.write("t.txt", "5000:P:1:2:1\n3 10\n");
