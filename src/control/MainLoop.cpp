@@ -18,7 +18,6 @@
 #include "control/RunSetup.h"
 #include "control/TesterLaunch.h"
 #include "core/RunState.h"
-#include "files/Removal.h"
 #include "core/Version.h"
 #include "services/ServicesMenu.h"
 
@@ -131,8 +130,10 @@ enum class Outcome { NextRun, End, Refused };
 
 // Set-up, run and after-run of one sieve: the next run of an auto-increment
 // follows at once, or the sieve ends, or it was refused (its values, its file
-// or its start), which ends it too.
-Outcome sieveOnce() {
+// or its start), which ends it too.  A run that emptied its store is a result
+// like any other (its file is saved with its header alone), told in emptied:
+// the auto-increment goes on to the next value, and there is nothing to test.
+Outcome sieveOnce(bool& emptied) {
     if (!options.NextRun && !options.Unattended) {
         std::printf("Verify results ?");
         options.verify = Console::askYesNo(options.DefaultAnswers[0]);
@@ -141,17 +142,16 @@ Outcome sieveOnce() {
     if (setUp == SieveFlow::Step::Go) setUp = RunSetup::prepare();
     if (setUp != SieveFlow::Step::Go) return setUp == SieveFlow::Step::Refused ? Outcome::Refused : Outcome::End;
     const RunEnding end = Priority::runSieve(startRun, options.newFile, options.WorkerThreadPriorityLowest);
-    // The store emptied in the main run: the file is saved, and nothing is
-    // left to sieve or to test.
-    if (end.kind == RunEnding::Kind::Emptied) Removal::endProgram();
     // A start that wrote no output file has nothing to go on with or to test.
     if (end.kind == RunEnding::Kind::Refused) return Outcome::Refused;
+    const bool emptiedNow = end.kind == RunEnding::Kind::Emptied;
+    emptied = emptied || emptiedNow;
     if (runState != RunState::Interrupted && options.autoIncrement) {
         options.NextRun = true;
         options.newFile = true;
         return Outcome::NextRun;
     }
-    if (options.passToTester) callTester();
+    if (options.passToTester && !emptiedNow) callTester();
     return Outcome::End;
 }
 }  // namespace
@@ -162,6 +162,9 @@ int run() {
     std::printf("\nCribler %s - Use Control-C to manually stop the current sieving.\n", VersionText);
     options.Unattended = checkUnattended();
     if (options.stopKind == StopKind::Manual) options.autoIncrement = false;
+    // Whether a run of this sieve (an auto-increment's included) emptied its
+    // store: an unattended sieve ends with status 3 then.
+    bool emptied = false;
     for (;;) {
         if (options.autoContinue && !options.TwoSaveFiles)
             std::printf("You have not checked the 'Use Two Save Files' option.\r\nIt is *highly "
@@ -172,10 +175,11 @@ int run() {
             if (choice == MenuChoice::Exit) return 0;
             if (choice == MenuChoice::Again) continue;
         }
-        const Outcome outcome = sieveOnce();
+        const Outcome outcome = sieveOnce(emptied);
         if (outcome == Outcome::NextRun) continue;
         // The end of the sieve.
-        if (options.Unattended) return outcome == Outcome::Refused ? 1 : 0;
+        if (options.Unattended) return outcome == Outcome::Refused ? 1 : emptied ? 3 : 0;
+        emptied = false;
         resetDefaults();
     }
 }

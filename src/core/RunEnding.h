@@ -23,7 +23,8 @@ struct RunEnding {
         // file is saved with p unless the run appends, sievedTo unchanged.
         Finished,
         // The main run removed its last candidate (at p): the file is saved
-        // with p and the program ends with status 3.
+        // with p; the main loop goes on (to the menu or the next value of an
+        // auto-increment), and an unattended sieve ends with status 3.
         Emptied,
         // The fixed-k driver's first phase is over; its second one follows.
         PhaseDone,

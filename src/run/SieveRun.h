@@ -9,8 +9,8 @@
 
 namespace SieveRun {
 // The whole run: Refused (no run, no output file), Emptied (the main run
-// removed its last candidate; the file is saved, the program is to end with
-// status 3) or how the driver ended it.
+// removed its last candidate; the file is saved, and an unattended sieve ends
+// with status 3) or how the driver ended it.
 RunEnding start(bool newFile);
 // Runs the sieve over the primes, saving into saveName (the output file of
 // the main run, the temporary file of a part of a new range); the final save

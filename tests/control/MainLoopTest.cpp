@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -33,12 +34,15 @@ struct RecordedRun {
 
 std::vector<RecordedRun> runs;
 int32_t endState = RunState::Stop;  // how the fake runs end
+// How the fake runs end: the runs whose number is in emptiedRuns empty their store.
+std::vector<std::size_t> emptiedRuns;
 
 RunEnding fakeRun(bool newFile) {
     runs.push_back({newFile, options.outputFile, params.mode, params.base, params.fixedValue,
                     params.rangeMin, params.rangeMax, params.chainLength, options.verify});
     runState = endState;
-    return {RunEnding::Kind::Looked, 0};
+    const bool emptied = std::find(emptiedRuns.begin(), emptiedRuns.end(), runs.size()) != emptiedRuns.end();
+    return {emptied ? RunEnding::Kind::Emptied : RunEnding::Kind::Looked, 0};
 }
 
 class MainLoopTest : public ConsoleSession {
@@ -47,6 +51,7 @@ protected:
         ConsoleSession::SetUp();
         runs.clear();
         endState = RunState::Stop;
+        emptiedRuns.clear();
         MainLoop::startRun = &fakeRun;
         MainLoop::resetDefaults();
         options.WorkerThreadPriorityLowest = false;
@@ -75,8 +80,10 @@ protected:
 
     std::string runLoop(const std::string& typed = "") {
         answers(typed);
-        return output([] { MainLoop::run(); });
+        return output([this] { status = MainLoop::run(); });
     }
+
+    int status = -1;  // what the last runLoop's main loop returned
 };
 
 TEST_F(MainLoopTest, UnattendedNewSieveAsksNothing) {
@@ -179,6 +186,61 @@ TEST_F(MainLoopTest, AutoIncrementEndsWhenTheUserStopsARun) {
     endState = RunState::Interrupted;
     runLoop();
     EXPECT_EQ(runs.size(), 1u);
+}
+
+// A run that empties its store is a result: an unattended sieve ends with
+// status 3 once every run is done (an auto-increment goes on to its next
+// value), and the status says whether any run of it emptied.
+TEST_F(MainLoopTest, AnEmptiedStoreEndsAnUnattendedSieveWithThree) {
+    struct Case {
+        bool autoIncrement;
+        std::vector<std::size_t> emptied;
+        std::size_t runs;
+        int status;
+    };
+    const Case cases[] = {
+        {false, {}, 1, 0}, {false, {1}, 1, 3}, {true, {1}, 3, 3}, {true, {2}, 3, 3}, {true, {}, 3, 0},
+    };
+    for (const Case& c : cases) {
+        MainLoop::resetDefaults();
+        runs.clear();
+        emptiedRuns = c.emptied;
+        unattended("0", "2", "1000", "1", "100");
+        if (c.autoIncrement) {
+            hourlyAutoIncrement();
+            options.stopAt = 1002;
+        }
+        const std::string shown = runLoop();
+        EXPECT_EQ(runs.size(), c.runs) << shown;
+        EXPECT_EQ(status, c.status) << "auto-increment " << c.autoIncrement << ", " << c.emptied.size()
+                                    << " emptied";
+    }
+}
+
+// Interactively, a run that empties its store goes back to the main menu
+// (no tester to call: nothing is left to test), and the exit there is 0.
+TEST_F(MainLoopTest, AnEmptiedStoreReturnsToTheMenu) {
+    emptiedRuns = {1};
+    options.passToTester = true;
+    const std::string shown = runLoop(
+        "0\n"          // main menu: a new file
+        "n\n"          // verify
+        "work.txt\n"   // output file
+        "\n"           // primorial mode: no
+        "0\n"          // type
+        "2\n"          // base
+        "\n"           // even k's: no
+        "500\n"        // n
+        "1\n"          // kmin
+        "1000\n"       // kmax
+        "\n"           // ready: yes
+        "5\n");        // main menu: exit
+    EXPECT_FALSE(ended) << shown;
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_EQ(status, 0);
+    // The menu again after the run, and no question of the tester.
+    EXPECT_NE(shown.find("What do you want to do now ?"), shown.rfind("What do you want to do now ?")) << shown;
+    EXPECT_FALSE(contains(shown, "KVEX"));
 }
 
 TEST_F(MainLoopTest, FixedKIncrementsKeepTheParityOfTheBase) {
