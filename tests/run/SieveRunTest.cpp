@@ -140,13 +140,15 @@ TEST(SieveRunTest, PeriodicSaveKeepsTheRunGoing) {
 }
 
 TEST(SieveRunTest, EmptiedStoreSavesAndExitsWithThree) {
-    // LM at n = 61 for these k loses every value to primes below 5000.
+    // LM at n = 61 for these k loses every value to primes below 5000.  The
+    // main loop ends as after any run: Cribler.ini is rewritten.
     RunPlace place;
     Child child = launch({"-w", "-wp=out.txt", "-t=9", "-base=2", "-n=61", "-kmin=1000",
                           "-kmax=21000", "-osp=5000"});
     EXPECT_EQ(child.status(), 3);
     SieveFileContents file = readBack("out.txt");
     EXPECT_TRUE(file.ks.empty());
+    EXPECT_TRUE(std::filesystem::exists("Cribler.ini"));
     EXPECT_NE(place.console().find("**** All values removed! You do not need to test these values!!"),
               std::string::npos);
 }
