@@ -12,6 +12,7 @@
 
 #include "core/SieveParams.h"
 #include "core/ProgramOptions.h"
+#include "files/PartsFile.h"
 #include "files/StatusLine.h"
 #include "core/RunValues.h"
 
@@ -20,9 +21,11 @@ namespace {
 constexpr uint64_t MaxMaskSlots = uint64_t{1} << 31;
 constexpr uint64_t MaxModuloSlots = 0xFFFFFFFE;
 
+// A new range sieved in parts that cannot be read back whole keeps its parts
+// file, named here, for the user to split up.
 void showAllocationFailed() {
     ShowStatus("...failed - you will have to split the file up.");
-    ShowStatus("(If I just created the file it will be called CRIBTEMP.TMP)");
+    ShowStatusF("(If I just created the file it will be called %s)", PartsFile::name().c_str());
 }
 
 bool allocateBitmap(uint32_t count, uint32_t bits) {

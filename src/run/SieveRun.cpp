@@ -201,10 +201,13 @@ RunEnding start(bool newFile) {
         const auto bits = static_cast<uint32_t>(params.rangeMax - params.rangeMin + 1);
         if (newFile && !buildNewBitmap(bits)) return {RunEnding::Kind::Refused, 0};
     } else if (newFile) {
-        // The parts file has served once read back (or failed to be): the
-        // run saves to its own output file.
-        const bool read = sieveInParts() && SieveFile::read(runValues.partsFile);
-        std::remove(runValues.partsFile.c_str());
+        // The parts file has served once read back: the run saves to its own
+        // output file.  Parts sieved whole that cannot be read back (too many
+        // values for the memory) stay on disk, named by the store's message,
+        // for the user to split up: they hold the work of the whole range.
+        const bool sieved = sieveInParts();
+        const bool read = sieved && SieveFile::read(runValues.partsFile);
+        if (read || !sieved) std::remove(runValues.partsFile.c_str());
         runValues.partsFile.clear();
         if (!read) {
             const RunEnding refused = refuseStart();

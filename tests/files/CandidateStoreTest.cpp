@@ -167,6 +167,9 @@ TEST_F(StoreTest, ReleaseLeavesNoStore) {
 
 // What allocate prints and returns in a child whose address space is capped
 // at 2 GB.
+// The parts file named in a failure is the child's.
+pid_t lastChild = 0;
+
 std::string allocateUnderCap(uint32_t count, bool& ok) {
     const Child child = startChild([count] {
         const rlimit cap{rlim_t{2} << 30, rlim_t{2} << 30};
@@ -174,6 +177,7 @@ std::string allocateUnderCap(uint32_t count, bool& ok) {
         _exit(CandidateStore::allocate(count, 0, 1000000000000, 1000000000000000) ? 0 : 1);
     });
     int exitCode = -1;
+    lastChild = child.pid;
     const std::string printed = finishChild(child, false, &exitCode);
     ok = exitCode == 0;
     return printed;
@@ -193,13 +197,16 @@ TEST_F(StoreTest, FailedAllocationsFallBackOrSaySo) {
               "The file contains 100000000 k's - using array: allocating 762.9Mb of RAM...\n"
               "...succeeded\n");
     EXPECT_TRUE(ok);
-    // 400 million: a modulo table of the whole budget fails, and the 3.2 GB array too.
-    EXPECT_EQ(allocateUnderCap(400000000, ok),
+    // 400 million: a modulo table of the whole budget fails, and the 3.2 GB
+    // array too; the message names the parts file of the process that failed.
+    const std::string failed = allocateUnderCap(400000000, ok);
+    EXPECT_EQ(failed,
               "The file contains 400000000 k's - using fastarray: allocating 11920.9Mb of RAM...\n"
               "...failed: trying to use array...\n"
               "The file contains 400000000 k's - using array: allocating 3051.8Mb of RAM...\n"
               "...failed - you will have to split the file up.\n"
-              "(If I just created the file it will be called CRIBTEMP.TMP)\n");
+              "(If I just created the file it will be called CRIBTEMP." +
+                  std::to_string(lastChild) + ".TMP)\n");
     EXPECT_FALSE(ok);
 }
 
