@@ -56,11 +56,13 @@ int64_t firstMember(int64_t p, int form) {
 }
 
 void strikeAll(const std::vector<int64_t>& list, int forms) {
-    for (int64_t p : list)
+    for (int64_t p : list) {
+        StrikeLoops::reach(p);
         for (int f = 0; f < forms; ++f) {
             const int64_t k0 = firstMember(p, f);
             if (k0 <= RangeMax) routines.loop(k0, p);
         }
+    }
     StrikeLoops::flush(PrimeBound);
 }
 
@@ -91,7 +93,7 @@ void BitmapLoop(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fillBitmap(forms == 1 ? 0x1 : 0x3);
-        routines.loop = StrikeLoops::select();
+        StrikeLoops::install(StrikeLoops::select());
         state.ResumeTiming();
         strikeAll(list, forms);
         benchmark::DoNotOptimize(store.survivors);
@@ -126,7 +128,7 @@ void BitmapLoopLargePrimes(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fillBitmap(0x1);
-        routines.loop = StrikeLoops::select();
+        StrikeLoops::install(StrikeLoops::select());
         state.ResumeTiming();
         strikeAll(list, 1);
         benchmark::DoNotOptimize(store.survivors);

@@ -2,10 +2,11 @@
 // loops carry no tests of the sieve type, the store or the processor: the
 // residue routine (where the multiples of p start), the strike routine of the
 // sieve type (the classes of every form) and the strike loop of the store.
-// Written by the driver at the start of every run (and by the residue members
-// and the strike loops that hand over to their successors); read by the
-// inner loops.  (The routine's split for worker threads, ThreadedForm, is
-// handed by the choice to the driver, which passes it on.)
+// Written by the driver at the start of every run; afterwards the strike loop
+// changes only through its hand-over step (fixedn/StrikeLoops: handOver),
+// which also moves handOverAt; read by the inner loops.  (The routine's split
+// for worker threads, ThreadedForm, is handed by the choice to the driver,
+// which passes it on.)
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ struct Routines {
     ResidueRoutine residue = nullptr;
     StrikeRoutine strike = nullptr;
     StrikeLoop loop = nullptr;
+    // The first prime whose strikes go through another loop (INT64_MAX:
+    // none): whoever hands primes to the strikes hands over there first.
+    int64_t handOverAt = INT64_MAX;
 };
 
 inline Routines routines;

@@ -9,6 +9,7 @@
 
 #include "core/SieveParams.h"
 #include "core/RunValues.h"
+#include "fixedn/StrikeLoops.h"
 #include "fixedn/StrikeRoutines.h"
 #include "fixedn/SieveRunFeed.h"
 #include "kernel/InverseTable.h"
@@ -69,18 +70,33 @@ void fetch(int64_t p, Block& b) {
     b.count = 1 + SieveRunFeed::take(b.primes + 1, W - 1, runValues.fetchLimit);
 }
 
+// Strikes the primes of a block in order through strikeOne(i); a block that
+// reaches the strike loop's hand-over point hands over before the prime that
+// reaches it (one test per block otherwise).
+template <typename StrikeOne>
+inline void strikeInOrder(const Block& b, StrikeOne strikeOne) {
+    if (b.primes[b.count - 1] >= routines.handOverAt) [[unlikely]] {
+        for (int i = 0; i < b.count; ++i) {
+            StrikeLoops::reach(b.primes[i]);
+            strikeOne(i);
+        }
+        return;
+    }
+    for (int i = 0; i < b.count; ++i) strikeOne(i);
+}
+
 // A residue of 0 means the prime has none (it divides b or N, or a composite
 // modulus failed its check): nothing is struck.  The forms of a general base
 // that step by the base hand the strike routine b^-1 in BaseInverse.
 template <bool WithInverse>
 void strike(const Block& b) {
     const StrikeRoutine routine = routines.strike;
-    for (int i = 0; i < b.count; ++i) {
-        if (b.r[i] == 0) continue;
+    strikeInOrder(b, [&b, routine](int i) {
+        if (b.r[i] == 0) return;
         if constexpr (WithInverse) BaseInverse = b.binv[i];
         int64_t p = b.primes[i];
         routine(p, static_cast<int64_t>(b.r[i]));
-    }
+    });
 }
 template <BlockResidues Residues, bool WithInverse>
 void throughStrike(int64_t& p) {
@@ -93,7 +109,7 @@ void throughStrike(int64_t& p) {
 // The strike routines of k.b^n+1 (class p - r), k.b^n-1 (class r) and the
 // twins (r, then p - r), done in place for a block whose residues are in
 // (a residue of 0: p divides b, nothing to strike).  The loop is read at
-// every class: the strike loops replace themselves as p grows.
+// every class: the multi-form loop may install the single-form one.
 enum class Classes { Plus, Minus, Twin };
 template <Classes kind>
 inline void strikeClassesOf(int64_t q, int64_t r) {
@@ -106,8 +122,9 @@ void direct(int64_t& p) {
     Block b;
     fetch(p, b);
     Residues(b.moduli(), b.r, b.binv, b.count);
-    for (int i = 0; i < b.count; ++i)
+    strikeInOrder(b, [&b](int i) {
         if (b.r[i] != 0) strikeClassesOf<kind>(b.primes[i], static_cast<int64_t>(b.r[i]));
+    });
 }
 
 // The residues of a stretch of primes, in blocks of W like the routines (the
@@ -142,6 +159,7 @@ bool twinStrikes(uint64_t p, uint64_t r) { return plusStrikes(p, r) || minusStri
 
 template <Classes kind>
 void applyClasses(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
+    StrikeLoops::reach(static_cast<int64_t>(e.p));
     strikeClassesOf<kind>(static_cast<int64_t>(e.p), static_cast<int64_t>(e.a));
 }
 
@@ -163,8 +181,9 @@ void workByClasses(const uint64_t* primes, size_t count, uint64_t first, PrimeWi
     }
 }
 void applyStrike(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
-    BaseInverse = e.b;
     auto p = static_cast<int64_t>(e.p);
+    StrikeLoops::reach(p);
+    BaseInverse = e.b;
     routines.strike(p, static_cast<int64_t>(e.a));
 }
 
@@ -181,15 +200,7 @@ void BaseMinusResidue(int64_t& p) { direct<baseBlock, Classes::Minus>(p); }
 void BaseTwinResidue(int64_t& p) { direct<baseBlock, Classes::Twin>(p); }
 void Progression2Residue(int64_t& p) { throughStrike<progressionBlock, false>(p); }
 void ProgressionBaseResidue(int64_t& p) { throughStrike<progressionBlock, false>(p); }
-void BaseTableResidue(int64_t& p) {
-    if (static_cast<uint64_t>(p) > run.tableLimit) {
-        routines.residue = BaseFermatResidue;
-        BaseFermatResidue(p);
-        return;
-    }
-    throughStrike<baseBlock, true>(p);
-}
-void BaseFermatResidue(int64_t& p) { throughStrike<baseBlock, true>(p); }
+void BaseResidue(int64_t& p) { throughStrike<baseBlock, true>(p); }
 void PrimorialResidue(int64_t& p) { throughStrike<primorialBlock, false>(p); }
 void PrimorialProgressionResidue(int64_t& p) { throughStrike<primorialProgressionBlock, false>(p); }
 
@@ -238,7 +249,7 @@ ResidueRoutine baseRoutine(uint32_t base, StrikeRoutine strike) {
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) return BasePlusResidue;
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) return BaseMinusResidue;
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) return BaseTwinResidue;
-    return tabled ? BaseTableResidue : BaseFermatResidue;
+    return BaseResidue;
 }
 ResidueRoutine base2Routine(StrikeRoutine strike) {
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) return Base2PlusResidue;

@@ -4,9 +4,8 @@
 // residues of the whole block as a pure function of its primes, then strikes
 // prime by prime through the current strike routine.  A member holds no prime
 // back between calls, so every save records only primes whose strikes are in
-// the store.  The member of a general base with its inverse table hands over
-// to the one without it above the table's limit, by replacing
-// routines.residue.
+// the store.  A block that reaches the strike loop's hand-over point hands
+// over before the prime that reaches it (StrikeLoops::reach).
 #pragma once
 
 #include <cstdint>
@@ -27,8 +26,9 @@ void Base2MinusResidue(int64_t& p);
 void Base2TwinResidue(int64_t& p);
 void Progression2Residue(int64_t& p);       // b^n+2k-1, base 2
 void ProgressionBaseResidue(int64_t& p);    // b^n+2k-1 (-2), other bases
-void BaseTableResidue(int64_t& p);          // bases up to 255,255, p up to 2^63 div b
-void BaseFermatResidue(int64_t& p);         // any base
+// Any other base; the kernel takes b^-1 from the inverse table for the
+// primes it reaches (bases up to 255,255), by Fermat for the others.
+void BaseResidue(int64_t& p);
 // Any other base with the normal strike routine of k.b^n+1, k.b^n-1 or the
 // twins, straight to the strike loop; the table serves the primes it
 // reaches, the Fermat route the others.

@@ -1,14 +1,45 @@
-// The first strike loop of a run, chosen from the store kind and the type.
+// The strike loop of a run: the first one, chosen from the store kind and the
+// type, and the hand-overs to its successors, made here and nowhere else.
 #include "fixedn/StrikeLoops.h"
 
 #include "core/SieveParams.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
+#include "files/Removal.h"
 #include "core/RunValues.h"
+#include "fixedn/StrikeLoopsQueue.h"
 #include "fixedn/StrikeLoopsShared.h"
 
 namespace StrikeLoops {
 using Shared::sparseRatio;
+
+namespace {
+// The step of a class of p in the array: p, or 2p when one parity is stored.
+int64_t arrayStep(int64_t p) { return (runValues.parityRestricted ? 2 : 1) * p; }
+
+// Whether a pass over all array entries costs more than lookups for p.
+bool lookupsPay(int64_t p) { return sparseRatio(arrayStep(p)) < 3.0; }
+
+// The first prime for which lookups pay.  The ratio falls as p grows, so a
+// bisection finds the very point where the sparse loop used to give way.
+int64_t lookupsPayFrom() {
+    int64_t lo = 1, hi = INT64_MAX / 4;
+    if (!lookupsPay(hi)) return INT64_MAX;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (lookupsPay(mid)) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+
+int64_t handOverPointOf(StrikeLoop loop) {
+    if (loop == multiFormBitmapLoop) return MultiFormLimit + 1;
+    if (loop == singleFormBitmapLoop) return SingleFormLimit + 1;
+    if (loop == sparseArrayLoop) return lookupsPayFrom();
+    return INT64_MAX;
+}
+}  // namespace
 
 StrikeLoop select() {
     if (store.isFastArray) return fastArrayLoop;
@@ -20,9 +51,33 @@ StrikeLoop select() {
             return multiFormBitmapLoop;
         }
     }
-    const int64_t step = (runValues.parityRestricted ? 2 : 1) * params.sievedTo;
-    if (sparseRatio(step) < 3.0) return normalArrayLoop;
+    if (lookupsPay(params.sievedTo)) return normalArrayLoop;
     ShowStatus("Using sparse array algorithm");
     return sparseArrayLoop;
+}
+
+void install(StrikeLoop loop) {
+    routines.loop = loop;
+    routines.handOverAt = handOverPointOf(loop);
+}
+
+void handOver(int64_t p) {
+    while (p >= routines.handOverAt) {
+        const StrikeLoop loop = routines.loop;
+        if (loop == multiFormBitmapLoop) {
+            Shared::strikeLastBatch();
+            install(singleFormBitmapLoop);
+        } else if (loop == singleFormBitmapLoop) {
+            // The large-prime loop reads and counts bits one by one: nothing
+            // may be left in the queue.
+            if (Queue::drain() != 0) Removal::checkSurvivors(p);
+            install(largePrimeBitmapLoop);
+        } else if (loop == sparseArrayLoop) {
+            ShowStatus("Switching from sparse array algorithm to normal array algorithm");
+            install(normalArrayLoop);
+        } else {
+            routines.handOverAt = INT64_MAX;
+        }
+    }
 }
 }  // namespace StrikeLoops

@@ -1,11 +1,16 @@
 // Strike loops: remove from the candidate store every candidate k = k0 (mod p)
-// of the range, one loop per store kind.  The bitmap and the array loops hand
-// over to a better variant by themselves as p grows (routines.loop is
-// replaced), so the driver installs the first loop afresh at every run.
+// of the range, one loop per store kind.  The bitmap and the array loops give
+// way to a better variant as p grows; no loop writes routines.loop: the
+// step handOver switches at routines.handOverAt, which whoever hands primes
+// to the strikes (the residue routines between the primes of a block, the
+// sieve thread before a worker's event) reaches first (reach), and install
+// sets a loop with its point (the driver at every run start, handOver, and
+// the multi-form loop when a prime brought it a single class, the one
+// hand-over that the store decides rather than p).
 //
 // What the driver calls:
 //   StrikeLoops::startRun();                      // at every run start: empty batch
-//   routines.loop = StrikeLoops::select();        // after the store and sievedTo are set
+//   StrikeLoops::install(StrikeLoops::select());  // after the store and sievedTo are set
 //   StrikeLoops::flush(p);                        // before every save, periodic and final,
 //                                                 // with the prime about to be saved
 // The pacing values (runValues.workQuantum, workCounter, quantumStart) and
@@ -28,6 +33,24 @@ namespace StrikeLoops {
 // a pass over all entries is cheaper than lookups at p = sievedTo, else the
 // normal loop.
 StrikeLoop select();
+
+// Makes loop the run's strike loop and sets the prime at which it hands over.
+void install(StrikeLoop loop);
+
+// The hand-over of the strike loop for the primes from p on (p at or past
+// routines.handOverAt): the multi-form loop strikes what it gathered and
+// gives way to the single-form loop above MultiFormLimit, the single-form
+// loop empties its queue and gives way to the large-prime loop above
+// SingleFormLimit, the sparse array loop gives way to the normal one once a
+// pass over all entries costs more than lookups.  Several at once when p is
+// past several points.
+void handOver(int64_t p);
+
+// Before the strikes of p: the hand-over when p reached its point.
+inline void reach(int64_t p) {
+    if (p >= routines.handOverAt) [[unlikely]]
+        handOver(p);
+}
 
 // Empties the multi-form loop's batch: at every run start.
 void startRun();

@@ -2,13 +2,12 @@
 // array either looks each member of the class up by binary search (normal
 // algorithm) or, while the class has many members compared with the entries,
 // tests every entry against the class in one pass (sparse algorithm); the
-// sparse loop measures x = ln(entries) * range / (entries * step), the ratio
-// of the two costs, and hands over for good once x drops below 3.
+// ratio of the two costs is x = ln(entries) * range / (entries * step), and
+// the hand-over step replaces the sparse loop for good once x drops below 3.
 #include <cmath>
 
 #include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
-#include "files/Progress.h"
 #include "files/Removal.h"
 #include "fixedn/StrikeLoops.h"
 #include "fixedn/StrikeLoopsShared.h"
@@ -59,10 +58,6 @@ void sparseArrayLoop(int64_t k0, int64_t p) {
         step = 2 * p;
         if ((k0 & 1) == static_cast<int64_t>(params.base & 1)) k0 += p;
         if (k0 > params.rangeMax) return;
-    }
-    if (sparseRatio(step) < 3.0) {
-        routines.loop = normalArrayLoop;
-        ShowStatus("Switching from sparse array algorithm to normal array algorithm");
     }
     const uint64_t first = static_cast<uint64_t>(k0);
     const uint64_t stride = static_cast<uint64_t>(step);

@@ -1,7 +1,8 @@
 // The single-form and large-prime bitmap loops.  Below 10^9 a class is walked
 // with the bare bit-strike kernel and the bookkeeping is done once per call
-// (verification of the class, pacing, clock); above it a class holds at most a
-// few values, so each one is tested and gets the full per-removal bookkeeping.
+// (verification of the class, pacing, clock); above it (from the hand-over
+// step) a class holds at most a few values, so each one is tested and gets the
+// full per-removal bookkeeping.
 // Classes far sparser than a cache line go through the strike queue.
 #include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
@@ -17,14 +18,6 @@ using namespace Shared;
 void singleFormBitmapLoop(int64_t k0, int64_t p) {
     int64_t step;
     if (!classWindow(k0, p, step)) return;
-    if (p > SingleFormLimit) {
-        // The large-prime loop reads and counts bits one by one: nothing may
-        // be left in the queue.
-        if (Queue::drain() != 0) Removal::checkSurvivors(p);
-        routines.loop = largePrimeBitmapLoop;
-        largePrimeBitmapLoop(k0, p);
-        return;
-    }
     const uint32_t before = store.survivors;
     const uint64_t bits = store.bits;
     const uint64_t stride = static_cast<uint64_t>(step);

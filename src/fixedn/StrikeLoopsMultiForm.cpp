@@ -7,9 +7,10 @@
 // A gathered batch is struck by the next prime's first call, by flush (before
 // every save) and by the driver's final call (k0 = 1, p = 2); flush also
 // empties the strike queue of both bitmap loops.  Above 10^8 a
-// prime strikes too few values for batching to pay, and a prime with a single
-// class in the range (p past rangeMax) needs none: the single-form loop
-// takes over.
+// prime strikes too few values for batching to pay (the hand-over step
+// strikes the last batch and installs the single-form loop), and a prime with
+// a single class in the range (p past rangeMax) needs none: the single-form
+// loop takes over.
 #include <vector>
 
 #include "core/ProgramOptions.h"
@@ -86,6 +87,13 @@ void strikeBatch(int64_t reportP, int64_t reportK, int64_t saveP) {
 }
 }  // namespace
 
+void Shared::strikeLastBatch() {
+    if (batch.prime == 0) return;
+    store.survivors -= Kernels::strikeClasses(store.bitmap, batch.positions.data(), batch.positions.size(),
+                                              static_cast<uint64_t>(batch.period), store.bits);
+    clearBatch();
+}
+
 void startRun() {
     clearBatch();
     batch.positions.reserve(128);
@@ -106,17 +114,6 @@ void multiFormBitmapLoop(int64_t k0, int64_t p) {
     }
     int64_t step;
     if (!classWindow(k0, p, step)) return;
-    if (p > MultiFormLimit) {
-        if (batch.prime != 0) {
-            store.survivors -= Kernels::strikeClasses(
-                store.bitmap, batch.positions.data(), batch.positions.size(),
-                static_cast<uint64_t>(batch.period), store.bits);
-            clearBatch();
-        }
-        routines.loop = singleFormBitmapLoop;
-        singleFormBitmapLoop(k0, p);
-        return;
-    }
     const uint32_t position = static_cast<uint32_t>(k0 - params.rangeMin);
     if (p == batch.prime) {
         insertPosition(position);
@@ -127,7 +124,9 @@ void multiFormBitmapLoop(int64_t k0, int64_t p) {
             const int64_t k = params.rangeMin + batch.positions.front();
             const int64_t prime = batch.prime;
             clearBatch();
-            routines.loop = singleFormBitmapLoop;
+            // The one hand-over that the store decides rather than p: the
+            // previous prime brought a single class.
+            install(singleFormBitmapLoop);
             singleFormBitmapLoop(k, prime);
             singleFormBitmapLoop(k0, p);
             return;

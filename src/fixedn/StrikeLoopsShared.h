@@ -52,6 +52,10 @@ bool queueMayLag(uint64_t members);
 // array entries compares with a binary search per member of a class.
 double sparseRatio(int64_t step);
 
+// Strikes the classes the multi-form loop has gathered, without the
+// bookkeeping of a call, and empties its batch: at its hand-over.
+void strikeLastBatch();
+
 // Pacing of the bitmap loops: strides walked by one call (plus 100 for the
 // call itself), then the clock check, which reports (p, k) when something was
 // removed since the last report.  stride is the step of the class walked.

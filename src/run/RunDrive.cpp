@@ -50,7 +50,7 @@ constexpr uint32_t WholeRunReportMask = 1u << 16;
 ThreadedForm chooseRoutines(bool fixedK) {
     ThreadedForm threaded;
     routines.strike = StrikeRoutines::select(params.mode, params.base, runValues.tinyMode);
-    routines.loop = StrikeLoops::select();
+    StrikeLoops::install(StrikeLoops::select());
     if (fixedK)
         routines.residue = FixedK::PrimeRoutine::choose(threaded);
     else

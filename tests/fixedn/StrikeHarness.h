@@ -146,10 +146,11 @@ protected:
     // loop the driver would choose, then applies the gathered classes.
     static void sieve(const Family& family, const std::vector<uint64_t>& primes) {
         routines.strike = StrikeRoutines::select(family.mode, family.base, runValues.tinyMode);
-        routines.loop = StrikeLoops::select();
+        StrikeLoops::install(StrikeLoops::select());
         ASSERT_NE(routines.strike, nullptr);
         for (uint64_t prime : primes) {
             int64_t p = static_cast<int64_t>(prime), r;
+            StrikeLoops::reach(p);
             if (residueOf(family, prime, r)) routines.strike(p, r);
         }
         StrikeLoops::flush(static_cast<int64_t>(primes.back()) + 2);

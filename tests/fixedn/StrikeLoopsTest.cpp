@@ -46,6 +46,13 @@ protected:
         return kept;
     }
 
+    // One strike of the run's loop, as the residue routines and the sieve
+    // thread hand it: past the hand-over point of p first.
+    static void strikeAt(int64_t k0, int64_t p) {
+        StrikeLoops::reach(p);
+        routines.loop(k0, p);
+    }
+
     TimeSource savedClock = nullptr;
 };
 
@@ -67,9 +74,9 @@ TEST_F(StrikeLoopBehaviour, ClassWindowParityAndRangeStart) {
 TEST_F(StrikeLoopBehaviour, SingleFormHandsOverAboveOneBillion) {
     const Family family{0x1, 2, 40, 1, 2001, 3};
     bitmapOf(family);
-    routines.loop = StrikeLoops::select();
+    StrikeLoops::install(StrikeLoops::select());
     EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
-    routines.loop(1001, 1000000007);
+    strikeAt(1001, 1000000007);
     EXPECT_EQ(routines.loop, &StrikeLoops::largePrimeBitmapLoop);
     EXPECT_EQ(survivorsInStore(), allBut(family, {1001}));
 }
@@ -77,17 +84,17 @@ TEST_F(StrikeLoopBehaviour, SingleFormHandsOverAboveOneBillion) {
 TEST_F(StrikeLoopBehaviour, MultiFormStrikesABatchWhenTheNextPrimeComes) {
     const Family family{0x3, 2, 40, 1, 200, 3};
     bitmapOf(family);
-    routines.loop = StrikeLoops::select();
+    StrikeLoops::install(StrikeLoops::select());
     ASSERT_EQ(routines.loop, &StrikeLoops::multiFormBitmapLoop);
-    routines.loop(5, 7);
-    routines.loop(3, 7);
+    strikeAt(5, 7);
+    strikeAt(3, 7);
     EXPECT_EQ(store.survivors, 100u);  // gathered, not struck
-    routines.loop(4, 11);               // 11's first class: 7's classes go
+    strikeAt(4, 11);  // 11's first class: 7's classes go
     std::vector<int64_t> gone;
     for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
     for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
     EXPECT_EQ(survivorsInStore(), allBut(family, gone));
-    routines.loop(9, 11);
+    strikeAt(9, 11);
     // The driver's final call strikes the gathered batch and nothing of its own.
     routines.loop(1, 2);
     for (int64_t k = 15; k <= 200; k += 22) gone.push_back(k);  // 4 moves to 15
@@ -99,8 +106,8 @@ TEST_F(StrikeLoopBehaviour, MultiFormStrikesABatchWhenTheNextPrimeComes) {
 TEST_F(StrikeLoopBehaviour, MultiFormSingleClassAndFlush) {
     const Family family{0x3, 2, 40, 1, 200, 3};
     bitmapOf(family);
-    routines.loop = StrikeLoops::select();
-    routines.loop(5, 7);
+    StrikeLoops::install(StrikeLoops::select());
+    strikeAt(5, 7);
     StrikeLoops::flush(11);  // before a save: a single gathered class is struck
     std::vector<int64_t> gone;
     for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
@@ -108,8 +115,8 @@ TEST_F(StrikeLoopBehaviour, MultiFormSingleClassAndFlush) {
     StrikeLoops::flush(11);  // nothing left to strike
     EXPECT_EQ(survivorsInStore(), allBut(family, gone));
     // One class of the previous prime when the next arrives: single-form from now on.
-    routines.loop(3, 7);
-    routines.loop(9, 11);
+    strikeAt(3, 7);
+    strikeAt(9, 11);
     EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
     for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
     for (int64_t k = 9; k <= 200; k += 22) gone.push_back(k);
@@ -119,10 +126,10 @@ TEST_F(StrikeLoopBehaviour, MultiFormSingleClassAndFlush) {
 TEST_F(StrikeLoopBehaviour, MultiFormHandsOverAboveOneHundredMillion) {
     const Family family{0x3, 2, 40, 1, 200, 3};
     bitmapOf(family);
-    routines.loop = StrikeLoops::select();
-    routines.loop(5, 7);
-    routines.loop(3, 7);
-    routines.loop(101, 100000007);
+    StrikeLoops::install(StrikeLoops::select());
+    strikeAt(5, 7);
+    strikeAt(3, 7);
+    strikeAt(101, 100000007);
     StrikeLoops::flush(100000037);  // the class of 101 waits in the strike queue
     EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
     std::vector<int64_t> gone{101};
@@ -154,15 +161,16 @@ TEST_F(StrikeLoopBehaviour, SparseArrayHandsOverToLookups) {
     family.kmax = values.back();
     setRun(family, false);
     fillStore(StoreKind::Array, values, 1);
-    // x = ln(400) * 204288 / (400 * 2p) falls below 3 between p = 499 and 521.
+    // x = ln(400) * 204288 / (400 * 2p) falls below 3 above p = 509.987.
     testing::internal::CaptureStdout();
-    routines.loop = StrikeLoops::select();
+    StrikeLoops::install(StrikeLoops::select());
+    EXPECT_EQ(routines.handOverAt, 510);
     const StrikeLoop first = routines.loop;
-    routines.loop(2, 499);  // even: the class is 501 (mod 998)
+    strikeAt(2, 499);  // even: the class is 501 (mod 998)
     const StrikeLoop afterFirst = routines.loop;
-    routines.loop(513, 521);
+    strikeAt(513, 521);
     const StrikeLoop afterSecond = routines.loop;
-    routines.loop(1, 1009);
+    strikeAt(1, 1009);
     const std::string shown = testing::internal::GetCapturedStdout();
     EXPECT_EQ(first, &StrikeLoops::sparseArrayLoop);
     EXPECT_EQ(afterFirst, &StrikeLoops::sparseArrayLoop);
@@ -258,8 +266,8 @@ TEST_F(StrikeLoopBehaviour, EmptiedMainRunLatchesItsEndingOnce) {
         runState = RunState::Sieving;
         runValues.ended = RunEnding::Kind::Going;
         testing::internal::CaptureStdout();
-        routines.loop = StrikeLoops::select();
-        routines.loop(1, 23);
+        StrikeLoops::install(StrikeLoops::select());
+        strikeAt(1, 23);
         Removal::endEmptiedStore(29);
         const std::string shown = testing::internal::GetCapturedStdout();
         EXPECT_EQ(runValues.ended, RunEnding::Kind::Emptied) << nameOf(kind);
