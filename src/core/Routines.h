@@ -12,7 +12,9 @@
 #include <cstdint>
 
 using ResidueRoutine = void (*)(int64_t& p);
-using StrikeRoutine = void (*)(int64_t& p, int64_t r);
+// binv: b^-1 mod p, read by the strike routines that step by the base (a
+// general base); the others take any value.
+using StrikeRoutine = void (*)(int64_t& p, int64_t r, uint64_t binv);
 using StrikeLoop = void (*)(int64_t k0, int64_t p);
 
 struct Routines {

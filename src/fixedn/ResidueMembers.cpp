@@ -2,7 +2,7 @@
 // a block (the driver's prime and the primes after it, below the run's
 // limit), compute the residues of the block (a pure function of the block's
 // primes and the run's constants), then strike each prime in order through
-// routines.strike.  Only the strike step touches the store and BaseInverse.
+// routines.strike.  Only the strike step touches the store.
 #include "fixedn/ResidueMembers.h"
 
 #include <vector>
@@ -87,15 +87,14 @@ inline void strikeInOrder(const Block& b, StrikeOne strikeOne) {
 
 // A residue of 0 means the prime has none (it divides b or N, or a composite
 // modulus failed its check): nothing is struck.  The forms of a general base
-// that step by the base hand the strike routine b^-1 in BaseInverse.
+// that step by the base hand the strike routine b^-1 with the residue.
 template <bool WithInverse>
 void strike(const Block& b) {
     const StrikeRoutine routine = routines.strike;
     strikeInOrder(b, [&b, routine](int i) {
         if (b.r[i] == 0) return;
-        if constexpr (WithInverse) BaseInverse = b.binv[i];
         int64_t p = b.primes[i];
-        routine(p, static_cast<int64_t>(b.r[i]));
+        routine(p, static_cast<int64_t>(b.r[i]), WithInverse ? b.binv[i] : 0);
     });
 }
 template <BlockResidues Residues, bool WithInverse>
@@ -140,7 +139,7 @@ void stretchResidues(const uint64_t* primes, size_t count, uint64_t* r, uint64_t
 // the sieve thread hands those classes straight to the strike loop.  Every
 // other form keeps the primes with a class in the range by the classes of
 // its normal routine, and the sieve thread strikes them through the run's
-// strike routine with b^-1 in BaseInverse, as one thread does.  A stretch
+// strike routine with b^-1 from the event, as one thread does.  A stretch
 // goes through the same block computation, so every residue equals the
 // routine's own.
 template <bool (*keeps)(uint64_t p, uint64_t r)>
@@ -183,8 +182,7 @@ void workByClasses(const uint64_t* primes, size_t count, uint64_t first, PrimeWi
 void applyStrike(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
     auto p = static_cast<int64_t>(e.p);
     StrikeLoops::reach(p);
-    BaseInverse = e.b;
-    routines.strike(p, static_cast<int64_t>(e.a));
+    routines.strike(p, static_cast<int64_t>(e.a), e.b);
 }
 
 }  // namespace

@@ -127,12 +127,12 @@ inline void eachForm(F f) {
 }
 
 template <const auto& Forms, Step S, Tiny T>
-void listRoutine(int64_t& prime, int64_t r) {
+void listRoutine(int64_t& prime, int64_t r, uint64_t binv) {
     const int64_t p = prime;
     constexpr int top = topPosition(Forms);
     int64_t residue[top + 1] = {};
     Wide unit[top + 1] = {};
-    positionsOf<S, top>(r, p, BaseInverse, residue);
+    positionsOf<S, top>(r, p, binv, residue);
     if constexpr (T != Tiny::No) {
         unit[0] = tinyUnitZero<T>();
         for (int j = 1; j <= top; ++j) unit[j] = nextUnit<S>(unit[j - 1]);
@@ -145,10 +145,9 @@ void listRoutine(int64_t& prime, int64_t r) {
 
 // The chains: chainLength positions with the same signs.
 template <bool Plus, bool Minus, Step S, Tiny T>
-void chainRoutine(int64_t& prime, int64_t r) {
+void chainRoutine(int64_t& prime, int64_t r, uint64_t binv) {
     const int64_t p = prime;
     const int32_t length = params.chainLength;
-    const uint64_t binv = BaseInverse;
     int64_t rj = r;
     Wide unit = T == Tiny::No ? 0 : tinyUnitZero<T>();
     for (int32_t j = 0; j < length; ++j) {
@@ -207,7 +206,7 @@ void progressionClasses(const uint64_t*, const uint64_t* r, const uint64_t*, siz
 
 // b^n+2k-c (c = 2 for an odd base, else 1): r is the first k itself.
 template <Tiny T>
-void progressionRoutine(int64_t& prime, int64_t r) {
+void progressionRoutine(int64_t& prime, int64_t r, uint64_t) {
     const int64_t p = prime;
     int64_t k = r;
     if constexpr (T != Tiny::No) {

@@ -13,8 +13,8 @@
 // The tiny variants read runValues.powerValue (b^e, e the working exponent) or
 // runValues.primorialValue (P) on every call.
 //
-// Before the call, a residue routine for a base other than 2 sets BaseInverse
-// (b^-1 mod p) for that prime; the generalised positions step with it.
+// A residue routine for a base other than 2 passes b^-1 mod p with the
+// residue; the generalised positions step with it.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,7 @@
 namespace StrikeRoutines {
 // The routine of the type code of mode (codes 0x101 and 0x102 take the normal
 // routine of 0x1 and 0x2 in both variants).  Positions halve for base 2,
-// Doubling and Primorial; otherwise they step by BaseInverse.
+// Doubling and Primorial; otherwise they step by the b^-1 passed.
 StrikeRoutine select(SieveMode mode, uint32_t base, bool tiny);
 
 // The classes of the normal routine of mode's type, written out instead of

@@ -13,8 +13,7 @@
 // bit-identical residues.
 //
 // The batched forms are pure functions of their arguments and may run on any
-// thread.  The single-prime entry points that read or write BaseInverse keep
-// the calling convention of the run (one sieving thread).
+// thread.
 //
 // The kernel takes the base, the exponent and the mode word as arguments and
 // reads no sieve record.
@@ -27,11 +26,6 @@
 #include "core/SieveMode.h"
 #include "kernel/BaseBatch.h"
 
-// b^-1 mod p of the prime being worked on; 0 when it does not exist.  Written
-// on the sieve thread before each strike of a general base (by the residue
-// routines, or from a worker's event), read by the strike routines that step
-// by the base.
-inline uint64_t BaseInverse = 0;
 // CPUID leaf 1, EDX bits 15 and 26; set by ModKernel::setUp.
 inline bool HasCmov = false;
 inline bool HasSse2 = false;

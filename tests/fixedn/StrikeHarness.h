@@ -120,8 +120,10 @@ protected:
 
     // The residue that the residue routine passes for p, computed with GMP:
     // B(0)^-1 mod p, or for the progression the first k, w in [1, p] with
-    // 2w = c - b^n (mod p).  false when p has none (p divides B(0)).
-    static bool residueOf(const Family& family, uint64_t p, int64_t& r) {
+    // 2w = c - b^n (mod p), and binv = b^-1 mod p (0 when there is none).
+    // false when p has none (p divides B(0)).
+    static bool residueOf(const Family& family, uint64_t p, int64_t& r, uint64_t& binv) {
+        binv = 0;
         mpz_class prime(static_cast<unsigned long>(p)), x;
         if (family.mode & Mode::Progression) {
             FamilyMember member = FamilyOracle::members(family)[0];  // 2k + (top - c)
@@ -138,7 +140,7 @@ protected:
         r = x.get_si();
         mpz_class inverse;
         if (mpz_invert(inverse.get_mpz_t(), mpz_class(family.base).get_mpz_t(), prime.get_mpz_t()))
-            BaseInverse = inverse.get_ui();
+            binv = inverse.get_ui();
         return true;
     }
 
@@ -150,8 +152,9 @@ protected:
         ASSERT_NE(routines.strike, nullptr);
         for (uint64_t prime : primes) {
             int64_t p = static_cast<int64_t>(prime), r;
+            uint64_t binv;
             StrikeLoops::reach(p);
-            if (residueOf(family, prime, r)) routines.strike(p, r);
+            if (residueOf(family, prime, r, binv)) routines.strike(p, r, binv);
         }
         StrikeLoops::flush(static_cast<int64_t>(primes.back()) + 2);
     }

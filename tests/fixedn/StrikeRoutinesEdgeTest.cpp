@@ -22,8 +22,9 @@ protected:
         calls.clear();
         routines.loop = recordingLoop;
         int64_t r = 0;
-        EXPECT_TRUE(residueOf(family, static_cast<uint64_t>(p), r));
-        StrikeRoutines::select(family.mode, family.base, tiny)(p, r);
+        uint64_t binv = 0;
+        EXPECT_TRUE(residueOf(family, static_cast<uint64_t>(p), r, binv));
+        StrikeRoutines::select(family.mode, family.base, tiny)(p, r, binv);
         return calls;
     }
 };
