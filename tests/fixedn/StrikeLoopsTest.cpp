@@ -8,7 +8,10 @@
 #include "control/ScratchDirectory.h"
 #include "files/Progress.h"
 #include "files/Removal.h"
+#include "fixedn/ResidueMembers.h"
 #include "fixedn/StrikeHarness.h"
+#include "kernel/PrimeSource.h"
+#include "kernel/ResidueBlock.h"
 
 namespace {
 std::time_t fakeNow = 1000;
@@ -137,6 +140,61 @@ TEST_F(StrikeLoopBehaviour, MultiFormHandsOverAboveOneHundredMillion) {
     for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
     EXPECT_EQ(survivorsInStore(), allBut(family, gone));
     EXPECT_EQ(store.survivors, allBut(family, gone).size());
+}
+
+// A residue routine's block that crosses 10^8 strikes its primes below it
+// through the multi-form loop and hands over at the first one above it: the
+// single-form loop is the run's loop after the block, and the store holds the
+// oracle's survivors of the block's primes (base 3 steps its second position
+// with the b^-1 passed along with each residue).  The candidates are the first
+// k of every class of those primes and their neighbours.
+TEST_F(StrikeLoopBehaviour, AResidueBlockHandsOverAtThePrimeThatReachesThePoint) {
+    PrimeSource::init();
+    const int64_t sievedTo = StrikeLoops::MultiFormLimit - 300;
+    std::vector<uint64_t> block;
+    for (mpz_class q = static_cast<unsigned long>(sievedTo); block.size() < ResidueBlock::Width;) {
+        mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
+        block.push_back(q.get_ui());
+    }
+    ASSERT_LT(block.front(), static_cast<uint64_t>(StrikeLoops::MultiFormLimit));
+    ASSERT_GT(block.back(), static_cast<uint64_t>(StrikeLoops::MultiFormLimit));
+    for (const Family& family : {Family{0x3, 2, 40, 1, 200000000, 3}, Family{0xA, 3, 40, 2, 200000000, 3}}) {
+        std::vector<int64_t> ks;
+        for (uint64_t q : block)
+            for (const FamilyMember& form : FamilyOracle::members(family)) {
+                const mpz_class m = static_cast<unsigned long>(q);
+                mpz_class inverse, first;
+                if (!mpz_invert(inverse.get_mpz_t(), mpz_class(form.multiplier % m).get_mpz_t(), m.get_mpz_t()))
+                    continue;
+                first = -form.constant * inverse;
+                mpz_fdiv_r(first.get_mpz_t(), first.get_mpz_t(), m.get_mpz_t());
+                for (int64_t k : {first.get_si(), first.get_si() + static_cast<int64_t>(q)})
+                    for (int64_t v : {k, k + 2})
+                        if (v >= family.kmin && v <= family.kmax && FamilyOracle::isCandidate(family, v))
+                            ks.push_back(v);
+            }
+        std::sort(ks.begin(), ks.end());
+        ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+        setRun(family, false);
+        fillStore(StoreKind::Bitmap, ks, sievedTo);
+        runValues.fetchLimit = INT64_MAX;
+        routines.strike = StrikeRoutines::select(family.mode, family.base, false);
+        ThreadedForm threaded;
+        routines.residue = ResidueMembers::choose(family.mode, family.base, static_cast<uint32_t>(family.n),
+                                                  routines.strike, threaded);
+        StrikeLoops::install(StrikeLoops::select());
+        ASSERT_EQ(routines.loop, &StrikeLoops::multiFormBitmapLoop);
+        PrimeSource::start(sievedTo);
+        int64_t p = static_cast<int64_t>(PrimeSource::next());
+        routines.residue(p);
+        StrikeLoops::flush(p);
+        EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop) << family.base;
+        EXPECT_EQ(routines.handOverAt, StrikeLoops::SingleFormLimit + 1) << family.base;
+        const std::vector<int64_t> expected = FamilyOracle::survivors(family, ks, block);
+        EXPECT_LT(expected.size(), ks.size()) << family.base;
+        EXPECT_EQ(survivorsInStore(), expected) << family.base;
+        CandidateStore::release();
+    }
 }
 
 TEST_F(StrikeLoopBehaviour, LongChainsGatherMoreThan99Classes) {
