@@ -4,7 +4,9 @@
 // their cost is small) and in whether a prime equal to a number of the sieve
 // keeps it.  The range of n needs no walk through the powers of 2: the
 // baby-step giant-step search costs about 2*sqrt(N) steps however short the
-// range.
+// range.  The plans are made a batch of primes at a time (PlanBatch), as
+// the workers make theirs: the driver takes its primes from next(), which
+// hands them out of the batch one by one.
 #include "fixedk/PrimeRoutine.h"
 
 #include "core/Routines.h"
@@ -12,8 +14,10 @@
 #include "core/RunValues.h"
 #include "core/SieveParams.h"
 #include "kernel/InverseTable.h"
+#include "fixedk/PlanBatch.h"
 #include "fixedk/RunSearch.h"
 #include "fixedk/WorkerSearch.h"
+#include "kernel/PrimeSource.h"
 #include "kernel/PrimeWindows.h"
 
 namespace FixedK::PrimeRoutine {
@@ -23,6 +27,13 @@ RunSearch run;
 CandidateStore::ValueRemover remover = nullptr;
 bool ready = false;
 bool residueTest = true;  // the routine of the run wants the residue test
+
+// The batch that next() hands out, and the prime it handed out last with its
+// plan (0: a prime from outside the batch, planned when it is searched).
+PlanBatch batch;
+uint32_t nextInBatch = 0;
+int64_t handedPrime = 0;
+const SearchPlan* handedPlan = nullptr;
 
 // The first call of a run builds the tables; without them the run ends at
 // once, saved with p (not applied), as after a stop.
@@ -73,13 +84,40 @@ void applyEvent(const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
 
 void searchPrime(int64_t& p) {
     if (!ready && !setUp()) return;
-    strikePrime(p, [](PrimeStrikes& strikes) { return run.apply(strikes); });
+    if (p == handedPrime)
+        strikePrime(p, [](PrimeStrikes& strikes) { return run.applyPlanned(strikes, handedPlan); });
+    else
+        strikePrime(p, [](PrimeStrikes& strikes) { return run.apply(strikes); });
+}
+
+// The primes of a batch are those below the run's limit: the first one at or
+// above it stays in the source and goes to the driver unplanned, as does every
+// prime before the tables are set up.
+uint64_t belowLimit() {
+    uint64_t p = 0;
+    return PrimeSource::take(&p, 1, static_cast<uint64_t>(runValues.fetchLimit)) == 1 ? p : 0;
 }
 
 }  // namespace
 
+int64_t next() {
+    if (ready && nextInBatch >= batch.size()) {
+        batch.fill(belowLimit, run.family, run.stride, run.costs, run.walks);
+        nextInBatch = 0;
+    }
+    if (!ready || nextInBatch >= batch.size()) {
+        handedPrime = 0;
+        return static_cast<int64_t>(PrimeSource::next());
+    }
+    handedPlan = batch.plan(nextInBatch);
+    handedPrime = static_cast<int64_t>(batch.prime(nextInBatch++));
+    return handedPrime;
+}
+
 ResidueRoutine choose(ThreadedForm& threaded) {
     ready = false;
+    nextInBatch = batch.size();
+    handedPrime = 0;
     run.tiny = runValues.tinyMode;
     threaded = ThreadedForm{};
     threaded.work = WorkerSearch::work;

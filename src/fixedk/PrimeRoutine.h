@@ -15,4 +15,9 @@ namespace FixedK::PrimeRoutine {
 // call; sets threaded to its split for worker threads.
 ResidueRoutine choose(ThreadedForm& threaded);
 
+// The driver's next prime on one thread, its plan made with a batch of the
+// primes after it (all below the run's limit); the routine searches a prime
+// from elsewhere on its own.
+int64_t next();
+
 }  // namespace FixedK::PrimeRoutine

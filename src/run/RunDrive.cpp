@@ -8,7 +8,8 @@
 //
 // The fixed-k forms k*2^n+-1 of base 2 run whole under the fixed-k search
 // (in phases, see fixedk/WholeRun.h); every other form runs prime by prime
-// through the residue routine chosen for it.  With worker threads the run
+// through the residue routine chosen for it (a fixed-k one takes the primes
+// from its own batch of plans).  With worker threads the run
 // goes through WorkerRun first, and one thread takes over where they stop.
 //
 // Before every save, periodic or final, the classes that the multi-form
@@ -187,8 +188,10 @@ RunEnding drive(const std::string& saveName, bool periodicSaves) {
         // worker threads, which have their own.
         end = WorkerRun::fixedN(look, threaded, limit);
         if (end.kind == RunEnding::Kind::Going) PrimeSource::start(params.sievedTo);
+        const auto step = [](int64_t p) { routines.residue(p); };
         if (end.kind == RunEnding::Kind::Going || end.kind == RunEnding::Kind::GaveUp)
-            end = oneThread(look, SieveRunFeed::next, [](int64_t p) { routines.residue(p); });
+            end = fixedK ? oneThread(look, [] { return FixedK::PrimeRoutine::next(); }, step)
+                         : oneThread(look, [] { return SieveRunFeed::next(); }, step);
     }
     return finish(end, saveName, StrikeLoops::flush);
 }
