@@ -5,6 +5,7 @@
 // to the header's sieved-to value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fixedk/FixedKHarness.h"
@@ -108,6 +109,89 @@ TEST(FixedKOracleTest, TinyRangesKeepTheNumbersThatArePrime) {
             if (odd == 1 || mpz_probab_prime_p(x.get_mpz_t(), 30) != 0) primes.push_back(n);
         }
         EXPECT_EQ(file.ns, primes) << describe(f);
+    }
+}
+
+// A family that the prime q (far above 2^31) divides at n0 and that no odd
+// prime up to 1000 does (the start file, sieved to q's neighbourhood, holds
+// only the n those primes leave): k (below 2^31) from the inverse of b^n0,
+// or a product k of the factors 3 and f.
+NearTwo32 plantedOn(uint64_t q, SieveMode mode, uint32_t base) {
+    const mpz_class Q(static_cast<unsigned long>(q)), b(base);
+    const bool plus = (mode & Mode::PlusE) != 0;
+    for (int64_t n0 = 1000;; ++n0) {
+        mpz_class power, k;
+        mpz_powm_ui(power.get_mpz_t(), b.get_mpz_t(), static_cast<unsigned long>(n0), Q.get_mpz_t());
+        FixedKFamily family{mode, base, 1, {}, n0 - 700, n0 + 2300};
+        if (mode & Mode::PowerPlusK) {
+            k = plus ? mpz_class(Q - power) : power;  // b^n0 + k = 0 or b^n0 - k = 0
+        } else {
+            mpz_invert(k.get_mpz_t(), power.get_mpz_t(), Q.get_mpz_t());
+            if (plus) k = Q - k;  // K.b^n0 = -1 or 1
+        }
+        if (mode & Mode::Primorial) {
+            mpz_class f;
+            mpz_invert(f.get_mpz_t(), mpz_class(3).get_mpz_t(), Q.get_mpz_t());
+            f = f * k % Q;
+            family.kFactors = {3, f.get_ui()};
+        } else if (k < (1L << 31) && (base % 2 == 0 || k % 2 == 0)) {
+            family.k = k.get_si();
+        } else {
+            continue;
+        }
+        if (FamilyOracle::survivors(family, {n0}, FamilyOracle::oddPrimes(1000)).size() == 1) return {family, n0};
+    }
+}
+
+// One thread plans its primes a batch at a time.  Among small primes most
+// primes strike, so every place of a batch does; deep down a family is
+// planted on one prime, each of the first 41 after the file's sieved-to
+// value in turn, so that prime falls at every place of the first batches, in
+// the narrow lanes and the wide ones.
+TEST(FixedKOracleTest, OneThreadBatchesStrikeAtEveryPlace) {
+    const std::vector<FixedKFamily> small = {
+        {Plus, 2, 3, {}, 1, 1500},
+        {Minus, 3, 28, {}, 100, 1600},
+        {Plus, 10, 7, {}, 0, 1500},
+        {PowerPlus, 2, 3, {}, 1, 1500},
+        {PowerMinus, 3, 4, {}, 2, 1500},
+        {Plus | Primorial, 2, 13, {}, 0, 1500},
+        {Minus | Primorial, 2, 1, {3, 5, 7}, 1, 1500},
+    };
+    for (const FixedKFamily& family : small) {
+        const std::vector<int64_t> ns = FamilyOracle::survivors(family, 1000);
+        const FixedKFile file = runContinued(family, 1000, ns, 60000);
+        ASSERT_GE(file.sievedTo, 59999) << describe(family);
+        const auto primes = SieveRunTestHarness::primesBetween(1000, static_cast<uint64_t>(file.sievedTo));
+        EXPECT_EQ(file.ns, FamilyOracle::survivors(family, ns, primes)) << describe(family);
+    }
+
+    struct Deep {
+        uint64_t from;
+        SieveMode mode;
+        uint32_t base;
+    };
+    const std::vector<Deep> deep = {
+        {10000000000, Minus, 2},      {10000000000, Plus, 3},
+        {10000000000, Minus, 10},     {10000000000, PowerPlus, 2},
+        {10000000000, PowerMinus, 6}, {10000000000, Plus | Primorial, 2},
+        {uint64_t{1} << 61, Minus | Primorial, 2},
+    };
+    for (const Deep& d : deep) {
+        const auto window = SieveRunTestHarness::primesBetween(d.from, d.from + 6000);
+        ASSERT_GT(window.size(), 100u);
+        for (size_t at = 0; at <= 40; ++at) {
+            const uint64_t q = window[at];
+            const NearTwo32 c = plantedOn(q, d.mode, d.base);
+            const std::string what = describe(c.family) + " struck by prime " + std::to_string(at);
+            const std::vector<int64_t> ns = FamilyOracle::survivors(c.family, 1000);
+            const uint64_t upTo = window[at + 20];
+            const FixedKFile file = runContinued(c.family, static_cast<int64_t>(d.from), ns, static_cast<int64_t>(upTo));
+            ASSERT_GE(file.sievedTo, static_cast<int64_t>(upTo - 1)) << what;
+            const auto primes = SieveRunTestHarness::primesBetween(d.from, static_cast<uint64_t>(file.sievedTo));
+            EXPECT_EQ(file.ns, FamilyOracle::survivors(c.family, ns, primes)) << what;
+            EXPECT_EQ(std::count(file.ns.begin(), file.ns.end(), c.n0), 0) << what;
+        }
     }
 }
 
