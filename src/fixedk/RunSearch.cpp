@@ -11,9 +11,12 @@ namespace FixedK {
 
 StepCosts stepCosts() {
     StepCosts costs;
-    for (uint32_t w = 2; w <= LargestWalkBase; ++w) costs.addition[w] = 16.0 / (w - 1);
-    // 8 ran a little faster than 4 and 16 for 3.2^n-1 near p = 5*10^7.
-    costs.multiplication = 8.0;
+    // With the walks in vector lanes a baby step costs less than it did
+    // beside a giant step: 8 and 4 against 16 and 8 took 0.89 of the time
+    // for W4's survivors from 5*10^8, 0.955 (6 and 3) from 10^12, 0.965 from
+    // 10^17 and 0.977 for 2.3^n+1 to 10^8 (median ratios, one thread).
+    for (uint32_t w = 2; w <= LargestWalkBase; ++w) costs.addition[w] = 8.0 / (w - 1);
+    costs.multiplication = 4.0;
     return costs;
 }
 

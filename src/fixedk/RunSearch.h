@@ -70,8 +70,7 @@ private:
 };
 
 // The giant step costs about this many baby steps: a Montgomery product and
-// an insertion against a doubling and a gathered load (base 2, stride 1; 16
-// ran fastest for 3.2^n-1 with 900,001 n near p = 10^9, against 8 and 24),
+// an insertion against a doubling and a gathered load (base 2, stride 1),
 // against w - 1 modular additions and that load (other small multipliers w),
 // or against a product of the multiplication walk and its load.
 StepCosts stepCosts();
