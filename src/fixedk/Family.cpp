@@ -46,9 +46,16 @@ int64_t wrappedK(const Family& f) {
 // c*b^n = t needs t*c to be a square modulo p for even n (b^n is one) and
 // t*c*b for odd n; the parities that remain are those of the stride's class.
 // A symbol of 0 means p shares a factor with k, t or b: no number then.
+// (a | p) for 0 <= a < p; 1 and p - 1 (the t of k*b^n-+1) by p mod 4 alone.
+int symbol(uint64_t a, uint64_t p) {
+    if (a == 1) return 1;
+    if (a == p - 1) return (p & 3) == 1 ? 1 : -1;
+    return Jacobi(static_cast<int64_t>(a), static_cast<int64_t>(p));
+}
+
 bool parityTestPasses(const Family& f, const Stride& shape, uint64_t c, uint64_t t, uint64_t p) {
     const auto q = static_cast<int64_t>(p);
-    const int jt = Jacobi(static_cast<int64_t>(t), q) * Jacobi(static_cast<int64_t>(c), q);
+    const int jt = symbol(t, p) * symbol(c, p);
     if (jt == 0) return false;
     const int jb = Jacobi(static_cast<int64_t>(f.base % p), q);
     if (jb == 0) return false;
