@@ -51,12 +51,15 @@ inline __m512i product(__m512i a, __m512i b, const LaneModuli& m) {
     return _mm512_min_epu64(r, _mm512_sub_epi64(r, m.p));
 }
 
-inline __m512i twice(__m512i x, const LaneModuli& m) {
+// Doubling and halving need only p and 1, which both kinds of lanes hold.
+template <typename Moduli>
+inline __m512i twice(__m512i x, const Moduli& m) {
     const __m512i y = _mm512_add_epi64(x, x);
     return _mm512_min_epu64(y, _mm512_sub_epi64(y, m.p));
 }
 
-inline __m512i halve(__m512i x, const LaneModuli& m) {
+template <typename Moduli>
+inline __m512i halve(__m512i x, const Moduli& m) {
     const __mmask8 odd = _mm512_test_epi64_mask(x, m.one);
     return _mm512_srli_epi64(_mm512_mask_add_epi64(x, odd, x, m.p), 1);
 }
@@ -88,16 +91,6 @@ inline __m512i wideProduct(__m512i a, __m512i b, const WideModuli& m) {
     const __m512i r = _mm512_sub_epi64(_mm512_add_epi64(_mm512_sub_epi64(c2, taken), _mm512_srai_epi64(c1, 52)),
                                        _mm512_slli_epi64(top, 52));
     return _mm512_min_epu64(r, _mm512_add_epi64(r, m.p));
-}
-
-inline __m512i wideTwice(__m512i x, const WideModuli& m) {
-    const __m512i y = _mm512_add_epi64(x, x);
-    return _mm512_min_epu64(y, _mm512_sub_epi64(y, m.p));
-}
-
-inline __m512i wideHalve(__m512i x, const WideModuli& m) {
-    const __mmask8 odd = _mm512_test_epi64_mask(x, m.one);
-    return _mm512_srli_epi64(_mm512_mask_add_epi64(x, odd, x, m.p), 1);
 }
 
 constexpr int WideShift = 104 - 64;
@@ -133,13 +126,13 @@ struct WideLanes {
             _mm512_set1_epi64(1), _mm512_setzero_si512()},
           unit(one) {}
     __m512i enter(__m512i x) const {
-        for (int s = 0; s < WideShift; ++s) x = wideTwice(x, m);
+        for (int s = 0; s < WideShift; ++s) x = twice(x, m);
         return x;
     }
     __m512i leave(__m512i x) const { return wideProduct(x, unit, m); }
     __m512i times(__m512i a, __m512i b) const { return wideProduct(a, b, m); }
-    __m512i doubled(__m512i x) const { return wideTwice(x, m); }
-    __m512i halved(__m512i x) const { return wideHalve(x, m); }
+    __m512i doubled(__m512i x) const { return twice(x, m); }
+    __m512i halved(__m512i x) const { return halve(x, m); }
 };
 
 // Every chain of the lanes in Registers registers of eight, in the lanes'
