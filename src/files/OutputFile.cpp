@@ -3,6 +3,7 @@
 #include "files/OutputFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -103,17 +104,45 @@ void OutputFile::put(const char* data, std::size_t length) {
     }
 }
 
+namespace {
+// "00" to "99": two digits per division when a number is written out.
+constexpr auto DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+}  // namespace
+
 void OutputFile::putNumber(int64_t value) {
     char digits[24];
-    int length = 0;
+    char* end = digits + sizeof digits;
+    char* first = end;
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        digits[length++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) put('-');
-    if (buffer.size() - used < static_cast<std::size_t>(length)) flush();
-    while (length > 0) buffer[used++] = digits[--length];
+    while (magnitude >= 100) {
+        const auto pair = static_cast<std::size_t>(magnitude % 100) * 2;
+        magnitude /= 100;
+        first -= 2;
+        first[0] = DigitPairs[pair];
+        first[1] = DigitPairs[pair + 1];
+    }
+    if (magnitude >= 10) {
+        first -= 2;
+        first[0] = DigitPairs[magnitude * 2];
+        first[1] = DigitPairs[magnitude * 2 + 1];
+    } else {
+        *--first = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) *--first = '-';
+    const auto length = static_cast<std::size_t>(end - first);
+    if (buffer.size() - used < length) {
+        put(first, length);
+        return;
+    }
+    std::memcpy(buffer.data() + used, first, length);
+    used += length;
 }
 
 bool OutputFile::finish(bool sync) {

@@ -14,7 +14,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 enum class Number { Missing, Read, TooLarge };
 
 // A signed decimal after optional blanks, like "%d": at least one digit.
-// Advances text past it when read.
+// Advances text past it when read.  Up to 18 digits cannot overflow and are
+// taken without a bound check; only longer runs are checked digit by digit.
 Number readNumber(const char*& text, int64_t low, int64_t high, int64_t& value) {
     const char* s = text;
     while (isBlank(*s)) ++s;
@@ -24,6 +25,8 @@ Number readNumber(const char*& text, int64_t low, int64_t high, int64_t& value) 
     // Accumulate towards the sign's bound: the magnitude of INT64_MIN fits.
     const uint64_t limit = negative ? uint64_t(-(low + 1)) + 1 : uint64_t(high);
     uint64_t magnitude = 0;
+    const char* quick = s + 18;
+    for (; s < quick && isDigit(*s); ++s) magnitude = magnitude * 10 + unsigned(*s - '0');
     bool tooLarge = false;
     for (; isDigit(*s); ++s) {
         const unsigned digit = unsigned(*s - '0');
@@ -31,7 +34,7 @@ Number readNumber(const char*& text, int64_t low, int64_t high, int64_t& value) 
         else magnitude = magnitude * 10 + digit;
     }
     text = s;
-    if (tooLarge) return Number::TooLarge;
+    if (tooLarge || magnitude > limit) return Number::TooLarge;
     value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
     return Number::Read;
 }
