@@ -84,7 +84,7 @@ void MultiplyWalk(benchmark::State& state) {
     const uint64_t quotient = FixedK::shoupQuotient(step, p);
     std::vector<FixedK::BabyHit> hits(FixedK::MultiplicationChains * Steps);
     const FixedK::Walks walks = FixedK::chosenWalks();
-    const FixedK::MultiplyWalk walk = p < FixedK::IfmaModulusLimit ? walks.multiplication : walks.wideMultiplication;
+    const FixedK::MultiplyWalk walk = p < FixedK::NarrowModulusLimit ? walks.multiplication : walks.wideMultiplication;
     for (auto _ : state)
         benchmark::DoNotOptimize(walk(presence.data(), starts, Steps, p, step, quotient, hits.data()));
     setRate(state, FixedK::MultiplicationChains * Steps, "babies/s");
@@ -132,7 +132,7 @@ void LanePowers(benchmark::State& state) {
         chainPointers.push_back(&chains[i]);
     }
     const FixedK::Walks walks = FixedK::chosenWalks();
-    const FixedK::LanePowers powers = primes.back() < FixedK::IfmaModulusLimit ? walks.powers : walks.widePowers;
+    const FixedK::LanePowers powers = primes.back() < FixedK::NarrowModulusLimit ? walks.powers : walks.widePowers;
     for (auto _ : state) {
         powers(modPointers.data(), chainPointers.data(), FixedK::PowerLanes);
         benchmark::DoNotOptimize(chains.data());

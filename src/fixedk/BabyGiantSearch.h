@@ -118,7 +118,7 @@ void search(const SearchPlan& plan, const Walks& walks, GiantTable& table, Hit h
     if (plan.walkBase != 0) {
         count = walks.addition(table.presence(), y, steps, mod.p, plan.walkBase, hits);
     } else {
-        const MultiplyWalk walk = mod.p < IfmaModulusLimit ? walks.multiplication : walks.wideMultiplication;
+        const MultiplyWalk walk = mod.p < NarrowModulusLimit ? walks.multiplication : walks.wideMultiplication;
         count = walk(table.presence(), y, steps, mod.p, plan.step, shoupQuotient(plan.step, mod.p), hits);
     }
     uint32_t* positions = table.positions();

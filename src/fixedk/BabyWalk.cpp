@@ -17,6 +17,7 @@ WalkPath currentPath() {
     if (forced != WalkPath::Best) return forced;
     static const WalkPath best = ModKernel::canUsePath(KernelPath::Avx512Ifma) ? WalkPath::Avx512Ifma
                                  : ModKernel::canUsePath(KernelPath::Avx512)   ? WalkPath::Avx512
+                                 : ModKernel::canUsePath(KernelPath::Avx2)     ? WalkPath::Avx2
                                                                                : WalkPath::Portable;
     return best;
 }
@@ -76,6 +77,7 @@ uint64_t shoupQuotient(uint64_t step, uint64_t p) {
 }
 
 bool useWalkPath(WalkPath path) {
+    if (path == WalkPath::Avx2 && !ModKernel::canUsePath(KernelPath::Avx2)) return false;
     if (path == WalkPath::Avx512 && !ModKernel::canUsePath(KernelPath::Avx512)) return false;
     if (path == WalkPath::Avx512Ifma && !ModKernel::canUsePath(KernelPath::Avx512Ifma)) return false;
     forced = path;
@@ -85,6 +87,13 @@ bool useWalkPath(WalkPath path) {
 Walks chosenWalks() {
     Walks walks;
     const WalkPath path = currentPath();
+    if (path == WalkPath::Avx2) {
+        walks.addition = babyWalkAvx2;
+        walks.multiplication = multiplyWalkAvx2;
+        walks.giants = giantWalkAvx2;
+        walks.powers = lanePowersAvx2;
+        return walks;
+    }
     if (path != WalkPath::Portable) walks.addition = babyWalkAvx512;
     if (path == WalkPath::Avx512Ifma) {
         walks.multiplication = multiplyWalkAvx512Ifma;

@@ -7,13 +7,15 @@
 // The addition walk serves a small multiplier w (2 to 8: a small base with
 // stride 1, or 2^2 and 2^3): eight chains of multiplications by w modulo p,
 // each made of w - 1 modular additions.  The portable one runs the chains in
-// registers, the AVX-512 one in the eight lanes of one register, gathering
-// their filter words at once.
+// registers, the AVX2 one in the lanes of two registers and the AVX-512 one
+// in the eight lanes of one, gathering their filter words at once.
 //
 // The multiplication walk serves any other step S (a strided search): sixteen
 // chains multiplied by S with Shoup's method, q = floor(y*S'/2^64) for the
 // precomputed S' = floor(S*2^64/p), then y*S - q*p (below 2p) and one
-// subtraction: exact for p < 2^63.  The AVX-512 IFMA ones do the same in two
+// subtraction: exact for p < 2^63.  The AVX2 one runs the chains in four
+// registers as exact doubles, plain modular products below 2^50 (the same
+// numbers).  The AVX-512 IFMA ones do the same in two
 // registers of eight chains, in 52-bit halves (S' shifted down by 12) for
 // p < 2^50 and with a quotient from two 52-bit limbs for p < 2^62
 // (ShoupLanes.h).  The values stay in Montgomery form: multiplying by the
@@ -38,8 +40,9 @@ struct BabyHit {
 inline constexpr uint32_t LargestWalkBase = 8;
 inline constexpr uint32_t AdditionChains = 8;
 inline constexpr uint32_t MultiplicationChains = 16;
-// The IFMA walk's bound on p: 2p below 2^52 with room to spare.
-inline constexpr uint64_t IfmaModulusLimit = uint64_t{1} << 50;
+// The narrow lanes' bound on p: for IFMA 2p below 2^52 with room to spare,
+// for AVX2's exact doubles a product of two residues a*b/p below 2^50.
+inline constexpr uint64_t NarrowModulusLimit = uint64_t{1} << 50;
 // The wide lanes' bound: the wide Shoup product's 4p stays below 2^64.
 inline constexpr uint64_t WideModulusLimit = uint64_t{1} << 62;
 
@@ -56,10 +59,15 @@ using MultiplyWalk = size_t (*)(const uint32_t* presence, const uint64_t* starts
 
 size_t babyWalkPortable(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
                         uint32_t base, BabyHit* hits);
+size_t babyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
+                    uint32_t base, BabyHit* hits);
 size_t babyWalkAvx512(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
                       uint32_t base, BabyHit* hits);
 size_t multiplyWalkPortable(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
                             uint64_t step, uint64_t quotient, BabyHit* hits);
+// Any modulus: at or above NarrowModulusLimit it walks portably.
+size_t multiplyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
+                        uint64_t step, uint64_t quotient, BabyHit* hits);
 size_t multiplyWalkAvx512Ifma(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
                               uint64_t step, uint64_t quotient, BabyHit* hits);
 // Any modulus: at or above WideModulusLimit it walks portably.
@@ -69,18 +77,21 @@ size_t multiplyWalkAvx512IfmaWide(const uint32_t* presence, const uint64_t* star
 // floor(step*2^64/p) for step < p.
 uint64_t shoupQuotient(uint64_t step, uint64_t p);
 
-enum class WalkPath : uint8_t { Best = 0, Portable = 1, Avx512 = 2, Avx512Ifma = 3 };
+enum class WalkPath : uint8_t { Best = 0, Portable = 1, Avx512 = 2, Avx512Ifma = 3, Avx2 = 4 };
 // The walks the searches use: the best ones the processor runs, unless a test
 // or a benchmark forces a path.  false (and no change) when the processor
-// lacks it.  Avx512 walks the additions in lanes and the multiplications
-// portably; Avx512Ifma walks both and the giant steps in lanes and takes the
-// plans' powers in lanes too, for moduli below WideModulusLimit.
+// lacks it.  Avx2 walks the additions in lanes for any modulus, and the
+// multiplications, the giant steps and the plans' powers in lanes for moduli
+// below NarrowModulusLimit (portably above).  Avx512 walks the additions in
+// lanes and the multiplications portably; Avx512Ifma walks both and the giant
+// steps in lanes and takes the plans' powers in lanes too, for moduli below
+// WideModulusLimit.
 bool useWalkPath(WalkPath path);
 
 // The walks of a run, chosen once when its search is prepared: the
-// multiplication walk for p below IfmaModulusLimit and the one above, the
+// multiplication walk for p below NarrowModulusLimit and the one above, the
 // giant walk; and with them the lane powers of the plans, for p below
-// IfmaModulusLimit and above (the wide ones take any modulus, and walk
+// NarrowModulusLimit and above (the wide ones take any modulus, and walk
 // portably from WideModulusLimit on).
 struct Walks {
     BabyWalk addition = babyWalkPortable;

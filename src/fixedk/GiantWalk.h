@@ -4,7 +4,8 @@
 // AVX-512 IFMA one, for p below WideModulusLimit and more than a few giants,
 // sixteen chains in two registers with the step b^-16m by Shoup's method
 // (the multiplication walk's product), from sixteen first values made
-// portably.
+// portably; the AVX2 one the same sixteen chains in four registers as exact
+// doubles, for p below NarrowModulusLimit.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ using GiantWalk = void (*)(const Montgomery::Modulus& mod, uint64_t start, uint6
 
 void giantWalkPortable(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants,
                        uint64_t* values);
+// Any modulus: at or above NarrowModulusLimit it walks portably.
+void giantWalkAvx2(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants, uint64_t* values);
 // Any modulus: at or above WideModulusLimit it walks portably.
 void giantWalkAvx512Ifma(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants,
                          uint64_t* values);

@@ -51,7 +51,7 @@ void giantWalkAvx512Ifma(const Montgomery::Modulus& mod, uint64_t start, uint64_
     for (uint32_t j = 8; j < Lanes; ++j) T[j] = mod.mul(T[j - 8], step8);
     const uint64_t plain = mod.from(mod.square(step8));
     const uint64_t quotient = shoupQuotient(plain, mod.p);
-    if (mod.p < IfmaModulusLimit)
+    if (mod.p < NarrowModulusLimit)
         walk(ShoupLanes(mod.p, plain, quotient), giants, T);
     else
         walk(ShoupWideLanes(mod.p, plain, quotient), giants, T);

@@ -3,9 +3,11 @@
 // as lanes, one prime per lane, every lane with its own modulus.  The
 // portable routine runs each prime's chains in lockstep (powersTogether); the
 // AVX-512 IFMA ones run sixteen primes in the lanes of two registers with
-// 52-bit Montgomery products for moduli below IfmaModulusLimit, and with
-// products of two 52-bit limbs for the wider ones.  All give every power
-// fully reduced, so their results are the same numbers.
+// 52-bit Montgomery products for moduli below NarrowModulusLimit, and with
+// products of two 52-bit limbs for the wider ones; the AVX2 one runs sixteen
+// primes in the lanes of four registers as exact doubles, for moduli below
+// NarrowModulusLimit.  All give every power fully reduced, so their results
+// are the same numbers.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +45,9 @@ inline constexpr uint32_t PowerLanes = 16;  // a multiple of 8
 using LanePowers = void (*)(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);
 
 void lanePowersPortable(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);
-// Every modulus below IfmaModulusLimit.
+// Every modulus below NarrowModulusLimit.
+void lanePowersAvx2(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);
+// Every modulus below NarrowModulusLimit.
 void lanePowersAvx512Ifma(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);
 // Any moduli: all of them portably when one is at or above WideModulusLimit.
 void lanePowersAvx512IfmaWide(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);

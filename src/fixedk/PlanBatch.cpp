@@ -1,5 +1,5 @@
 // The lanes of each stage are the primes still planned; a stage whose lanes
-// hold a modulus at or above IfmaModulusLimit takes the wide routine for all
+// hold a modulus at or above NarrowModulusLimit takes the wide routine for all
 // of them.
 #include "fixedk/PlanBatch.h"
 
@@ -7,14 +7,14 @@ namespace FixedK {
 namespace {
 
 // Chains gathered into lanes, run PowerLanes at a time: through the narrow
-// routine while every modulus is below IfmaModulusLimit, else the wide one.
+// routine while every modulus is below NarrowModulusLimit, else the wide one.
 class LaneGroup {
 public:
     explicit LaneGroup(const Walks& walks) : walks_(walks) {}
     void add(const Montgomery::Modulus& mod, PowerChains& chains) {
         mods_[lanes_] = &mod;
         chains_[lanes_] = &chains;
-        narrow_ = narrow_ && mod.p < IfmaModulusLimit;
+        narrow_ = narrow_ && mod.p < NarrowModulusLimit;
         if (++lanes_ == PowerLanes) run();
     }
     void run() {

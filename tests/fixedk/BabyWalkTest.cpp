@@ -35,7 +35,10 @@ void expectEveryPathFinds(const std::vector<FixedK::BabyHit>& expected, size_t c
 TEST(BabyWalkTest, EveryPathFindsThePortableHits) {
     std::mt19937_64 random(11);
     std::vector<uint32_t> presence(FixedK::PresenceWordMask + 1);
-    for (uint64_t p : {uint64_t{7}, uint64_t{1000003}, uint64_t{4294967311}, (uint64_t{1} << 62) + 135}) {
+    // Both sides of 2^32 and of the narrow lanes' bound (the AVX2 addition
+    // walk takes every modulus), and the largest moduli.
+    for (uint64_t p : {uint64_t{7}, uint64_t{1000003}, uint64_t{4294967311}, FixedK::NarrowModulusLimit - 27,
+                       FixedK::NarrowModulusLimit + 55, (uint64_t{1} << 62) + 135, (uint64_t{1} << 63) - 25}) {
       for (uint32_t base = 2; base <= FixedK::LargestWalkBase; ++base) {
         if (p % base == 0) continue;  // no prime of the search divides its base
         for (uint32_t& word : presence) word = static_cast<uint32_t>(random() & random() & random());
@@ -94,7 +97,7 @@ TEST(BabyWalkTest, EveryMultiplicationWalkFindsThePortableHits) {
             }
             expectEveryPathFinds(expected, count, found, p, [&](const FixedK::Walks& walks) {
                 const FixedK::MultiplyWalk walk =
-                    p < FixedK::IfmaModulusLimit ? walks.multiplication : walks.wideMultiplication;
+                    p < FixedK::NarrowModulusLimit ? walks.multiplication : walks.wideMultiplication;
                 return walk(presence.data(), starts, steps, p, step, quotient, found.data());
             });
         }
@@ -103,7 +106,7 @@ TEST(BabyWalkTest, EveryMultiplicationWalkFindsThePortableHits) {
 
 TEST(BabyWalkTest, EveryGiantWalkGivesTheGmpValues) {
     std::mt19937_64 random(13);
-    const uint64_t limit = FixedK::IfmaModulusLimit;
+    const uint64_t limit = FixedK::NarrowModulusLimit;
     for (uint64_t p : {uint64_t{7}, uint64_t{1000003}, uint64_t{1000000000039}, limit - 1, limit - 27, limit + 55,
                        uint64_t{100000000000000003}, FixedK::WideModulusLimit - 57, FixedK::WideModulusLimit - 1,
                        (uint64_t{1} << 63) - 25}) {

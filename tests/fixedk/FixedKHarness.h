@@ -135,7 +135,7 @@ inline NearTwo32 familyStruckBy(uint64_t q, SieveMode mode, uint32_t base) {
 // The walk paths this processor runs, the portable one first.
 inline std::vector<FixedK::WalkPath> runnablePaths() {
     std::vector<FixedK::WalkPath> paths = {FixedK::WalkPath::Portable};
-    for (FixedK::WalkPath path : {FixedK::WalkPath::Avx512, FixedK::WalkPath::Avx512Ifma})
+    for (FixedK::WalkPath path : {FixedK::WalkPath::Avx2, FixedK::WalkPath::Avx512, FixedK::WalkPath::Avx512Ifma})
         if (FixedK::useWalkPath(path)) paths.push_back(path);
     FixedK::useWalkPath(FixedK::WalkPath::Best);
     return paths;

@@ -36,7 +36,7 @@ mpz_class gmpPower(const mpz_class& x, const mpz_class& e, uint64_t p) {
 
 TEST(LanePowersTest, EveryPathGivesTheGmpPowers) {
     std::mt19937_64 random(21);
-    const uint64_t limit = FixedK::IfmaModulusLimit;
+    const uint64_t limit = FixedK::NarrowModulusLimit;
     // Odd moduli: small, about 2^32, the largest below the IFMA bound, and
     // (wide only) just above it, about 10^17, the largest below the wide
     // lanes' bound (sixteen lanes of them, and a lone one), and a lane at or
@@ -113,7 +113,7 @@ std::vector<uint64_t> primesFrom(uint64_t from, int count) {
 }
 
 TEST(LanePowersTest, BatchedPlansHoldTheGmpStartingValues) {
-    const uint64_t limit = FixedK::IfmaModulusLimit;
+    const uint64_t limit = FixedK::NarrowModulusLimit;
     const std::vector<FixedKFamily> families = {
         {0x102, 2, 3, {}, 100000, 1000000}, {0x101, 2, 5, {}, 1000, 300000},
         {0x101, 3, 2, {}, 100000, 500000},  {0x8002, 10, 7, {}, 1000, 200000}};

@@ -1,0 +1,114 @@
+// The walks on AVX2: the chains in the four 64-bit lanes of a register, two
+// registers for the addition walk and four for the multiplication walk.
+//
+// A modular addition y + x is x - (p - y), plus p where that is negative (the
+// sign bit chooses by a blend): exact for any p < 2^63.  The multiplication
+// walk holds its values as exact doubles (ExactDoubles_avx2.h), so it serves
+// p below NarrowModulusLimit (y*S/p < 2^50); its filter index comes from the
+// bits of y + 2^52, whose low 52 bits are y.
+//
+// The filter words of a register come in one gather; a step tests all the
+// registers at once and, on the rare hit, reads the chains' values back in
+// chain order, so the hits come in the portable walk's order.
+#pragma GCC target("fma")
+
+#include <immintrin.h>
+
+#include "fixedk/BabyWalk.h"
+#include "kernel/ExactDoubles_avx2.h"
+
+namespace FixedK {
+namespace {
+
+inline bool present(const uint32_t* presence, uint64_t y) {
+    return (presence[(y >> 5) & PresenceWordMask] >> (y & 31)) & 1u;
+}
+
+// The filter bits of four values, each at bit 31 of its lane (the rest of
+// the lane is other bits of the word).
+inline __m256i filterBits(__m256i y, const uint32_t* presence) {
+    const __m256i wordMask = _mm256_set1_epi64x(static_cast<long long>(PresenceWordMask));
+    const __m256i index = _mm256_and_si256(_mm256_srli_epi64(y, 5), wordMask);
+    const __m128i words = _mm256_i64gather_epi32(reinterpret_cast<const int*>(presence), index, 4);
+    // Shifted left by 31 - (y mod 32), the value's bit lands on bit 31.
+    const __m256i shift = _mm256_andnot_si256(y, _mm256_set1_epi64x(31));
+    return _mm256_sllv_epi64(_mm256_cvtepu32_epi64(words), shift);
+}
+
+inline bool anyFound(__m256i bits) { return !_mm256_testz_si256(bits, _mm256_set1_epi64x(0x80000000)); }
+
+// Writes the hits among values (Count chains, in chain order) at step s.
+template <uint32_t Count>
+inline size_t collect(const uint32_t* presence, const uint64_t* values, uint32_t steps, uint32_t s, BabyHit* hits) {
+    size_t count = 0;
+    for (uint32_t c = 0; c < Count; ++c)
+        if (present(presence, values[c])) hits[count++] = {c * steps + s, values[c]};
+    return count;
+}
+
+// x + y mod p, given p - y.
+inline __m256i addMod(__m256i x, __m256i pLessY, __m256i p) {
+    const __m256i t = _mm256_sub_epi64(x, pLessY);
+    return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(t),
+                                                 _mm256_castsi256_pd(_mm256_add_epi64(t, p)),
+                                                 _mm256_castsi256_pd(t)));
+}
+
+}  // namespace
+
+size_t babyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p, uint32_t base,
+                    BabyHit* hits) {
+    static_assert(AdditionChains == 8, "two registers of chains");
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + 4));
+    const __m256i modulus = _mm256_set1_epi64x(static_cast<long long>(p));
+    size_t count = 0;
+    for (uint32_t s = 0; s < steps; ++s) {
+        if (anyFound(_mm256_or_si256(filterBits(low, presence), filterBits(high, presence)))) [[unlikely]] {
+            alignas(32) uint64_t values[AdditionChains];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(values), low);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(values + 4), high);
+            count += collect<AdditionChains>(presence, values, steps, s, hits + count);
+        }
+        const __m256i lowLess = _mm256_sub_epi64(modulus, low), highLess = _mm256_sub_epi64(modulus, high);
+        __m256i nextLow = low, nextHigh = high;
+        for (uint32_t a = 1; a < base; ++a) {
+            nextLow = addMod(nextLow, lowLess, modulus);
+            nextHigh = addMod(nextHigh, highLess, modulus);
+        }
+        low = nextLow;
+        high = nextHigh;
+    }
+    return count;
+}
+
+size_t multiplyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
+                        uint64_t step, uint64_t quotient, BabyHit* hits) {
+    if (p >= NarrowModulusLimit) return multiplyWalkPortable(presence, starts, steps, p, step, quotient, hits);
+    constexpr uint32_t Registers = MultiplicationChains / 4;
+    static_assert(Registers == 4, "four registers of chains");
+    const __m256d modulus = _mm256_set1_pd(static_cast<double>(p));
+    const __m256d inverse = _mm256_set1_pd(1.0 / static_cast<double>(p));
+    const __m256d multiplier = _mm256_set1_pd(static_cast<double>(step));
+    const __m256d magic = _mm256_set1_pd(0x1p52);
+    __m256d y[Registers];
+    for (uint32_t r = 0; r < Registers; ++r)
+        y[r] = ExactDoubles::toDouble(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + 4 * r)));
+    size_t count = 0;
+    for (uint32_t s = 0; s < steps; ++s) {
+        __m256i bits[Registers];
+        for (uint32_t r = 0; r < Registers; ++r)
+            bits[r] = filterBits(_mm256_castpd_si256(_mm256_add_pd(y[r], magic)), presence);
+        if (anyFound(_mm256_or_si256(_mm256_or_si256(bits[0], bits[1]), _mm256_or_si256(bits[2], bits[3]))))
+            [[unlikely]] {
+            alignas(32) uint64_t values[MultiplicationChains];
+            for (uint32_t r = 0; r < Registers; ++r)
+                _mm256_store_si256(reinterpret_cast<__m256i*>(values + 4 * r), ExactDoubles::toInteger(y[r]));
+            count += collect<MultiplicationChains>(presence, values, steps, s, hits + count);
+        }
+        for (uint32_t r = 0; r < Registers; ++r) y[r] = ExactDoubles::mulMod(y[r], multiplier, modulus, inverse);
+    }
+    return count;
+}
+
+}  // namespace FixedK
