@@ -31,8 +31,9 @@ void expectOracle(const Case& c) {
     EXPECT_EQ(file.ns, expected) << describe(c.family) << " sieved to " << file.sievedTo;
 }
 
-TEST(FixedKOracleTest, EveryTypeAndBaseShortAndLongRanges) {
-    const std::vector<Case> cases = {
+// Every fixed-k form in several bases, short and long ranges.
+const std::vector<Case>& everyTypeAndBase() {
+    static const std::vector<Case> cases = {
         // k.2^n+-1: the fixed-k driver (both phases), short and long ranges,
         // n from 0, 3 dividing k (both parities), k of 2^30 and more.
         {{Plus, 2, 3, {}, 1, 2500}, 30000},
@@ -71,7 +72,11 @@ TEST(FixedKOracleTest, EveryTypeAndBaseShortAndLongRanges) {
         {{Plus | OddN, 2, 3, {}, 1, 7001}, 30000},
         {{Plus | OddN, 2, 9, {}, 2, 2000}, 30000},
     };
-    for (const Case& c : cases) expectOracle(c);
+    return cases;
+}
+
+TEST(FixedKOracleTest, EveryTypeAndBaseShortAndLongRanges) {
+    for (const Case& c : everyTypeAndBase()) expectOracle(c);
 }
 
 TEST(FixedKOracleTest, TinyRangesKeepTheNumbersThatArePrime) {
@@ -184,6 +189,50 @@ TEST(FixedKOracleTest, OneThreadBatchesStrikeAtEveryPlace) {
             const uint64_t q = window[at];
             const NearTwo32 c = plantedOn(q, d.mode, d.base);
             const std::string what = describe(c.family) + " struck by prime " + std::to_string(at);
+            const std::vector<int64_t> ns = FamilyOracle::survivors(c.family, 1000);
+            const uint64_t upTo = window[at + 20];
+            const FixedKFile file = runContinued(c.family, static_cast<int64_t>(d.from), ns, static_cast<int64_t>(upTo));
+            ASSERT_GE(file.sievedTo, static_cast<int64_t>(upTo - 1)) << what;
+            const auto primes = SieveRunTestHarness::primesBetween(d.from, static_cast<uint64_t>(file.sievedTo));
+            EXPECT_EQ(file.ns, FamilyOracle::survivors(c.family, ns, primes)) << what;
+            EXPECT_EQ(std::count(file.ns.begin(), file.ns.end(), c.n0), 0) << what;
+        }
+    }
+}
+
+// The same runs with the AVX2 walks forced (the best path where the processor
+// has AVX-512 is another), and families planted on primes far past 2^32, just
+// below the narrow lanes' bound and past it, where those walks give way to
+// the portable ones.
+TEST(FixedKOracleTest, EveryFormThroughTheAvx2Walks) {
+    if (!FixedK::useWalkPath(FixedK::WalkPath::Avx2)) GTEST_SKIP() << "the processor lacks AVX2";
+    struct BestAfterwards {
+        ~BestAfterwards() { FixedK::useWalkPath(FixedK::WalkPath::Best); }
+    } restore;
+    for (const Case& c : everyTypeAndBase()) expectOracle(c);
+
+    struct Deep {
+        uint64_t from;
+        SieveMode mode;
+        uint32_t base;
+    };
+    const uint64_t limit = FixedK::NarrowModulusLimit;
+    const std::vector<Deep> deep = {
+        {10000000000, Minus, 2},
+        {10000000000, PowerPlus, 3},
+        {10000000000, Plus, 10},
+        {limit - 3000, Plus | Primorial, 2},
+        {limit - 3000, Minus | Primorial, 2},
+        {limit + 1000, Minus | Primorial, 2},
+        {uint64_t{1} << 61, Plus | Primorial, 2},
+    };
+    for (const Deep& d : deep) {
+        const auto window = SieveRunTestHarness::primesBetween(d.from, d.from + 6000);
+        ASSERT_GT(window.size(), 60u);
+        for (size_t at : {0, 5, 16, 29}) {
+            const uint64_t q = window[at];
+            const NearTwo32 c = plantedOn(q, d.mode, d.base);
+            const std::string what = describe(c.family) + " struck by prime " + std::to_string(q);
             const std::vector<int64_t> ns = FamilyOracle::survivors(c.family, 1000);
             const uint64_t upTo = window[at + 20];
             const FixedKFile file = runContinued(c.family, static_cast<int64_t>(d.from), ns, static_cast<int64_t>(upTo));
