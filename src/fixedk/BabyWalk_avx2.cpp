@@ -14,6 +14,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "fixedk/BabyWalk.h"
 #include "kernel/ExactDoubles_avx2.h"
 
@@ -24,18 +26,20 @@ inline bool present(const uint32_t* presence, uint64_t y) {
     return (presence[(y >> 5) & PresenceWordMask] >> (y & 31)) & 1u;
 }
 
-// The filter bits of four values, each at bit 31 of its lane (the rest of
-// the lane is other bits of the word).
-inline __m256i filterBits(__m256i y, const uint32_t* presence) {
-    const __m256i wordMask = _mm256_set1_epi64x(static_cast<long long>(PresenceWordMask));
-    const __m256i index = _mm256_and_si256(_mm256_srli_epi64(y, 5), wordMask);
-    const __m128i words = _mm256_i64gather_epi32(reinterpret_cast<const int*>(presence), index, 4);
+// The filter bits of the eight values of two registers, each at bit 31 of a
+// 32-bit lane: the low halves of the values (which hold the word index and
+// the bit) side by side in one register, so that one gather reads all eight
+// words.
+inline __m256i filterBits(__m256i low, __m256i high, const uint32_t* presence) {
+    const __m256i halves = _mm256_blend_epi32(low, _mm256_slli_epi64(high, 32), 0xaa);
+    const __m256i index = _mm256_and_si256(_mm256_srli_epi32(halves, 5),
+                                           _mm256_set1_epi32(static_cast<int>(PresenceWordMask)));
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(presence), index, 4);
     // Shifted left by 31 - (y mod 32), the value's bit lands on bit 31.
-    const __m256i shift = _mm256_andnot_si256(y, _mm256_set1_epi64x(31));
-    return _mm256_sllv_epi64(_mm256_cvtepu32_epi64(words), shift);
+    return _mm256_sllv_epi32(words, _mm256_andnot_si256(halves, _mm256_set1_epi32(31)));
 }
 
-inline bool anyFound(__m256i bits) { return !_mm256_testz_si256(bits, _mm256_set1_epi64x(0x80000000)); }
+inline bool anyFound(__m256i bits) { return !_mm256_testz_si256(bits, _mm256_set1_epi32(INT32_MIN)); }
 
 // Writes the hits among values (Count chains, in chain order) at step s.
 template <uint32_t Count>
@@ -64,7 +68,7 @@ size_t babyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32_t s
     const __m256i modulus = _mm256_set1_epi64x(static_cast<long long>(p));
     size_t count = 0;
     for (uint32_t s = 0; s < steps; ++s) {
-        if (anyFound(_mm256_or_si256(filterBits(low, presence), filterBits(high, presence)))) [[unlikely]] {
+        if (anyFound(filterBits(low, high, presence))) [[unlikely]] {
             alignas(32) uint64_t values[AdditionChains];
             _mm256_store_si256(reinterpret_cast<__m256i*>(values), low);
             _mm256_store_si256(reinterpret_cast<__m256i*>(values + 4), high);
@@ -96,10 +100,10 @@ size_t multiplyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32
         y[r] = ExactDoubles::toDouble(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + 4 * r)));
     size_t count = 0;
     for (uint32_t s = 0; s < steps; ++s) {
-        __m256i bits[Registers];
-        for (uint32_t r = 0; r < Registers; ++r)
-            bits[r] = filterBits(_mm256_castpd_si256(_mm256_add_pd(y[r], magic)), presence);
-        if (anyFound(_mm256_or_si256(_mm256_or_si256(bits[0], bits[1]), _mm256_or_si256(bits[2], bits[3]))))
+        // The integer bits of y + 2^52: y in the low 52.
+        __m256i v[Registers];
+        for (uint32_t r = 0; r < Registers; ++r) v[r] = _mm256_castpd_si256(_mm256_add_pd(y[r], magic));
+        if (anyFound(_mm256_or_si256(filterBits(v[0], v[1], presence), filterBits(v[2], v[3], presence))))
             [[unlikely]] {
             alignas(32) uint64_t values[MultiplicationChains];
             for (uint32_t r = 0; r < Registers; ++r)
