@@ -31,7 +31,7 @@ std::vector<uint64_t> primesFrom(uint64_t start, size_t count) {
     return out;
 }
 
-// Path argument: 1 portable, 2 AVX-512, 3 AVX-512 IFMA.
+// Path argument: 1 portable, 2 AVX-512, 3 AVX-512 IFMA, 4 AVX2.
 bool forcePath(benchmark::State& state, int64_t path) {
     if (FixedK::useWalkPath(static_cast<FixedK::WalkPath>(path))) return true;
     state.SkipWithError("processor path not available");
@@ -71,7 +71,7 @@ void AdditionWalk(benchmark::State& state) {
     setRate(state, FixedK::AdditionChains * Steps, "babies/s");
     FixedK::useWalkPath(FixedK::WalkPath::Best);
 }
-BENCHMARK(AdditionWalk)->ArgsProduct({{0, 1}, {1, 2}, {2, 4, 8}});
+BENCHMARK(AdditionWalk)->ArgsProduct({{0, 1}, {1, 2, 4}, {2, 4, 8}});
 
 // Arguments: size class, path.
 void MultiplyWalk(benchmark::State& state) {
@@ -90,7 +90,7 @@ void MultiplyWalk(benchmark::State& state) {
     setRate(state, FixedK::MultiplicationChains * Steps, "babies/s");
     FixedK::useWalkPath(FixedK::WalkPath::Best);
 }
-BENCHMARK(MultiplyWalk)->ArgsProduct({{0, 1, 2}, {1, 3}});
+BENCHMARK(MultiplyWalk)->ArgsProduct({{0, 1, 2}, {1, 3, 4}});
 
 // Arguments: size class, path.
 void GiantWalk(benchmark::State& state) {
@@ -107,7 +107,7 @@ void GiantWalk(benchmark::State& state) {
     setRate(state, Giants, "giants/s");
     FixedK::useWalkPath(FixedK::WalkPath::Best);
 }
-BENCHMARK(GiantWalk)->ArgsProduct({{0, 1, 2}, {1, 3}});
+BENCHMARK(GiantWalk)->ArgsProduct({{0, 1, 2}, {1, 3, 4}});
 
 // Sixteen primes' three chains by exponents of the size of p (the long
 // powers of a plan).  Arguments: size class, path.
@@ -140,7 +140,7 @@ void LanePowers(benchmark::State& state) {
     setRate(state, 3 * FixedK::PowerLanes, "chains/s");
     FixedK::useWalkPath(FixedK::WalkPath::Best);
 }
-BENCHMARK(LanePowers)->ArgsProduct({{0, 1, 2}, {1, 3}});
+BENCHMARK(LanePowers)->ArgsProduct({{0, 1, 2}, {1, 3, 4}});
 
 // Whole primes of 3.2^n-1, n from 100,000 on (900,001 values of n, or
 // fewer), every candidate kept (stride 1): plans a batch at a time, then
@@ -178,7 +178,7 @@ void WholePrimes(benchmark::State& state) {
     setRate(state, Count, "primes/s");
     FixedK::useWalkPath(FixedK::WalkPath::Best);
 }
-BENCHMARK(WholePrimes)->ArgsProduct({{0, 1, 2}, {1, 3}, {900001, 30000, 3000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(WholePrimes)->ArgsProduct({{0, 1, 2}, {1, 3, 4}, {900001, 30000, 3000}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

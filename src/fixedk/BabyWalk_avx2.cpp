@@ -4,8 +4,9 @@
 // A modular addition y + x is x - (p - y), plus p where that is negative (the
 // sign bit chooses by a blend): exact for any p < 2^63.  The multiplication
 // walk holds its values as exact doubles (ExactDoubles_avx2.h), so it serves
-// p below NarrowModulusLimit (y*S/p < 2^50); its filter index comes from the
-// bits of y + 2^52, whose low 52 bits are y.
+// p below NarrowModulusLimit (y*S/p < 2^50); its chains advance unreduced
+// and its filter index comes from the bits of y + 2^52 (y reduced), whose
+// low 52 bits are y.
 //
 // The filter words of a register come in one gather; a step tests all the
 // registers at once and, on the rare hit, reads the chains' values back in
@@ -92,9 +93,11 @@ size_t multiplyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32
     constexpr uint32_t Registers = MultiplicationChains / 4;
     static_assert(Registers == 4, "four registers of chains");
     const __m256d modulus = _mm256_set1_pd(static_cast<double>(p));
-    const __m256d inverse = _mm256_set1_pd(1.0 / static_cast<double>(p));
     const __m256d multiplier = _mm256_set1_pd(static_cast<double>(step));
+    const __m256d ratio = _mm256_set1_pd(static_cast<double>(step) / static_cast<double>(p));
     const __m256d magic = _mm256_set1_pd(0x1p52);
+    // The chains advance unreduced, in (-p, p); the filter and the hits take
+    // the reduced values, off the chains' path.
     __m256d y[Registers];
     for (uint32_t r = 0; r < Registers; ++r)
         y[r] = ExactDoubles::toDouble(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + 4 * r)));
@@ -102,15 +105,17 @@ size_t multiplyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32
     for (uint32_t s = 0; s < steps; ++s) {
         // The integer bits of y + 2^52: y in the low 52.
         __m256i v[Registers];
-        for (uint32_t r = 0; r < Registers; ++r) v[r] = _mm256_castpd_si256(_mm256_add_pd(y[r], magic));
+        for (uint32_t r = 0; r < Registers; ++r)
+            v[r] = _mm256_castpd_si256(_mm256_add_pd(ExactDoubles::reduced(y[r], modulus), magic));
         if (anyFound(_mm256_or_si256(filterBits(v[0], v[1], presence), filterBits(v[2], v[3], presence))))
             [[unlikely]] {
             alignas(32) uint64_t values[MultiplicationChains];
+            const __m256i low52 = _mm256_set1_epi64x((int64_t{1} << 52) - 1);
             for (uint32_t r = 0; r < Registers; ++r)
-                _mm256_store_si256(reinterpret_cast<__m256i*>(values + 4 * r), ExactDoubles::toInteger(y[r]));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(values + 4 * r), _mm256_and_si256(v[r], low52));
             count += collect<MultiplicationChains>(presence, values, steps, s, hits + count);
         }
-        for (uint32_t r = 0; r < Registers; ++r) y[r] = ExactDoubles::mulMod(y[r], multiplier, modulus, inverse);
+        for (uint32_t r = 0; r < Registers; ++r) y[r] = ExactDoubles::mulByUnreduced(y[r], multiplier, ratio, modulus);
     }
     return count;
 }

@@ -1,7 +1,8 @@
 // The giant walk on AVX2 for p below NarrowModulusLimit.  The first sixteen
 // values come from the portable walk's products (four, then four more by
 // b^-4m, then eight by b^-8m); each register of four then advances by the
-// plain S = b^-16m as exact doubles (ExactDoubles_avx2.h).  Multiplying the
+// plain S = b^-16m as exact doubles (ExactDoubles_avx2.h), unreduced
+// between the steps.  Multiplying the
 // Montgomery form of y by the plain S gives the Montgomery form of y*S.
 #pragma GCC target("fma")
 
@@ -32,23 +33,27 @@ void giantWalkAvx2(const Montgomery::Modulus& mod, uint64_t start, uint64_t step
     for (uint32_t j = 8; j < Lanes; ++j) T[j] = mod.mul(T[j - 8], step8);
 
     const __m256d modulus = _mm256_set1_pd(static_cast<double>(mod.p));
-    const __m256d inverse = _mm256_set1_pd(1.0 / static_cast<double>(mod.p));
-    const __m256d multiplier = _mm256_set1_pd(static_cast<double>(mod.from(mod.square(step8))));
+    const uint64_t plain = mod.from(mod.square(step8));
+    const __m256d multiplier = _mm256_set1_pd(static_cast<double>(plain));
+    const __m256d ratio = _mm256_set1_pd(static_cast<double>(plain) / static_cast<double>(mod.p));
+    // The chains advance unreduced, in (-p, p); the table takes the reduced values.
+    const auto next = [&](__m256d y) { return ExactDoubles::mulByUnreduced(y, multiplier, ratio, modulus); };
+    const auto store = [&](uint64_t* to, __m256d y) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), ExactDoubles::toInteger(ExactDoubles::reduced(y, modulus)));
+    };
     __m256d y[Registers];
     for (uint32_t r = 0; r < Registers; ++r)
         y[r] = ExactDoubles::toDouble(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(T + 4 * r)));
     uint32_t j = Lanes;
     for (; j + Lanes <= giants; j += Lanes) {
         for (uint32_t r = 0; r < Registers; ++r) {
-            y[r] = ExactDoubles::mulMod(y[r], multiplier, modulus, inverse);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(T + j + 4 * r), ExactDoubles::toInteger(y[r]));
+            y[r] = next(y[r]);
+            store(T + j + 4 * r, y[r]);
         }
     }
     // The last values, fewer than sixteen: only those below giants are written.
     alignas(32) uint64_t rest[Lanes];
-    for (uint32_t r = 0; r < Registers; ++r)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(rest + 4 * r),
-                           ExactDoubles::toInteger(ExactDoubles::mulMod(y[r], multiplier, modulus, inverse)));
+    for (uint32_t r = 0; r < Registers; ++r) store(rest + 4 * r, next(y[r]));
     for (uint32_t i = 0; j + i < giants; ++i) T[j + i] = rest[i];
 }
 

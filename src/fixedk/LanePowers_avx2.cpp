@@ -1,14 +1,15 @@
 // The lane powers on AVX2: sixteen primes in the four double lanes of four
-// registers, each chain of all sixteen in its four registers, squared and
-// multiplied bit by bit from the top with the lane's exponent bit choosing by
-// a blend.  Every modulus lies below NarrowModulusLimit.
+// registers, one chain of all sixteen at a time, powered from the lowest bit
+// up: each bit squares the base and multiplies the accumulator by it where
+// the lane's exponent bit is set (a blend), two products that do not wait on
+// each other.  Every modulus lies below NarrowModulusLimit.
 //
-// The values are exact doubles in plain form (ExactDoubles_avx2.h): they come
-// out of the Montgomery form of R = 2^64 by a product with R^-1 mod p and go
-// back by a product with R mod p, once per chain.  A doubling subtracts p
-// from 2x when that reaches p; a halving adds p/2 to x/2 when x is odd (x/2
-// not whole), both exact.  The powers are the fully reduced numbers the
-// portable routine gives.
+// The values are exact doubles in plain form (ExactDoubles_avx2.h), unreduced
+// in (-p, p) between the products: a base comes out of the Montgomery form of
+// R = 2^64 by a product with R^-1 mod p, or is 2 or 2^-1 = (p + 1)/2 for the
+// chains that double or halve, and the power goes back by a product with
+// R mod p and is reduced, so it is the fully reduced number the portable
+// routine gives.
 #pragma GCC target("fma")
 
 #include <immintrin.h>
@@ -24,30 +25,11 @@ namespace {
 
 constexpr int Registers = PowerLanes / 4;
 
-struct LaneModuli {
-    __m256d p, inverse, half;
-};
-
-inline __m256d twice(__m256d x, const LaneModuli& m) {
-    const __m256d y = _mm256_add_pd(x, x);
-    return _mm256_sub_pd(y, _mm256_and_pd(_mm256_cmp_pd(y, m.p, _CMP_GE_OQ), m.p));
-}
-
-inline __m256d halve(__m256d x, const LaneModuli& m) {
-    const __m256d y = _mm256_mul_pd(x, _mm256_set1_pd(0.5));
-    const __m256d odd = _mm256_cmp_pd(y, _mm256_round_pd(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _CMP_NEQ_OQ);
-    return _mm256_add_pd(y, _mm256_and_pd(odd, m.half));
-}
-
-inline __m256d product(__m256d a, __m256d b, const LaneModuli& m) {
-    return ExactDoubles::mulMod(a, b, m.p, m.inverse);
-}
-
 template <int Chains>
 void powers(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes) {
     alignas(32) uint64_t p[PowerLanes], fromForm[PowerLanes], toForm[PowerLanes];
     alignas(32) uint64_t bases[Chains][PowerLanes], exponents[Chains][PowerLanes];
-    uint64_t all = 0;
+    uint64_t all[Chains] = {};
     for (uint32_t i = 0; i < PowerLanes; ++i) {
         const uint32_t from = i < lanes ? i : 0;  // spare lanes repeat the first
         p[i] = mods[from]->p;
@@ -56,46 +38,47 @@ void powers(const Montgomery::Modulus* const* mods, PowerChains* const* chains, 
         for (int c = 0; c < Chains; ++c) {
             bases[c][i] = chains[from]->bases[c];
             exponents[c][i] = chains[from]->exponents[c];
-            all |= exponents[c][i];
+            all[c] |= exponents[c][i];
         }
     }
     const auto load = [](const uint64_t* x) {
         return ExactDoubles::toDouble(_mm256_load_si256(reinterpret_cast<const __m256i*>(x)));
     };
-    LaneModuli m[Registers];
-    __m256d out[Registers];
-    __m256d x[Chains][Registers], acc[Chains][Registers];
-    __m256i e[Chains][Registers];
+    __m256d modulus[Registers], inverse[Registers];
     for (int r = 0; r < Registers; ++r) {
-        const __m256d modulus = load(p + 4 * r);
-        m[r] = {modulus, _mm256_div_pd(_mm256_set1_pd(1.0), modulus), _mm256_mul_pd(modulus, _mm256_set1_pd(0.5))};
-        out[r] = load(toForm + 4 * r);
-        const __m256d in = load(fromForm + 4 * r);
-        for (int c = 0; c < Chains; ++c) {
-            x[c][r] = product(load(bases[c] + 4 * r), in, m[r]);
-            acc[c][r] = _mm256_set1_pd(1.0);
-            e[c][r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(exponents[c] + 4 * r));
-        }
+        modulus[r] = load(p + 4 * r);
+        inverse[r] = _mm256_div_pd(_mm256_set1_pd(1.0), modulus[r]);
     }
-    Times times[Chains];
-    for (int c = 0; c < Chains; ++c) times[c] = chains[0]->times[c];
-    for (int bit = Montgomery::bitLength(all) - 1; bit >= 0; --bit) {
-        const __m256i mask = _mm256_set1_epi64x(static_cast<long long>(uint64_t{1} << bit));
-        for (int c = 0; c < Chains; ++c) {
+    for (int c = 0; c < Chains; ++c) {
+        const Times times = chains[0]->times[c];
+        __m256d x[Registers], acc[Registers];
+        __m256i e[Registers];
+        for (int r = 0; r < Registers; ++r) {
+            x[r] = times == Times::Double  ? _mm256_set1_pd(2.0)
+                   : times == Times::Halve ? _mm256_mul_pd(_mm256_add_pd(modulus[r], _mm256_set1_pd(1.0)),
+                                                           _mm256_set1_pd(0.5))
+                                           : ExactDoubles::mulModUnreduced(load(bases[c] + 4 * r),
+                                                                           load(fromForm + 4 * r), modulus[r],
+                                                                           inverse[r]);
+            acc[r] = _mm256_set1_pd(1.0);
+            e[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(exponents[c] + 4 * r));
+        }
+        const int bits = Montgomery::bitLength(all[c]);
+        for (int bit = 0; bit < bits; ++bit) {
+            const __m256i mask = _mm256_set1_epi64x(static_cast<long long>(uint64_t{1} << bit));
             for (int r = 0; r < Registers; ++r) {
-                const __m256d square = product(acc[c][r], acc[c][r], m[r]);
-                const __m256d next = times[c] == Times::Double  ? twice(square, m[r])
-                                     : times[c] == Times::Halve ? halve(square, m[r])
-                                                                : product(square, x[c][r], m[r]);
-                const __m256i set = _mm256_cmpeq_epi64(_mm256_and_si256(e[c][r], mask), mask);
-                acc[c][r] = _mm256_blendv_pd(square, next, _mm256_castsi256_pd(set));
+                const __m256d product = ExactDoubles::mulModUnreduced(acc[r], x[r], modulus[r], inverse[r]);
+                const __m256i set = _mm256_cmpeq_epi64(_mm256_and_si256(e[r], mask), mask);
+                acc[r] = _mm256_blendv_pd(acc[r], product, _mm256_castsi256_pd(set));
+                x[r] = ExactDoubles::mulModUnreduced(x[r], x[r], modulus[r], inverse[r]);
             }
         }
-    }
-    for (int c = 0; c < Chains; ++c)
-        for (int r = 0; r < Registers; ++r)
+        for (int r = 0; r < Registers; ++r) {
+            const __m256d power = ExactDoubles::mulModUnreduced(acc[r], load(toForm + 4 * r), modulus[r], inverse[r]);
             _mm256_store_si256(reinterpret_cast<__m256i*>(bases[c] + 4 * r),
-                               ExactDoubles::toInteger(product(acc[c][r], out[r], m[r])));
+                               ExactDoubles::toInteger(ExactDoubles::reduced(power, modulus[r])));
+        }
+    }
     for (uint32_t i = 0; i < lanes; ++i)
         for (int c = 0; c < Chains; ++c) chains[i]->powers[c] = bases[c][i];
 }

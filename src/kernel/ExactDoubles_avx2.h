@@ -31,4 +31,28 @@ inline __m256d mulMod(__m256d a, __m256d b, __m256d p, __m256d inv) {
     return _mm256_add_pd(r, _mm256_and_pd(negative, p));
 }
 
+// a*b - q*p in (-p, p), not reduced, for signed a and b too while
+// |a*b/p| < 2^50: a further product takes it as it is.  It is never -0 (the
+// low part l of a product is +0 when it is zero), so its sign bit says
+// whether it lies below 0.
+inline __m256d mulModUnreduced(__m256d a, __m256d b, __m256d p, __m256d inv) {
+    const __m256d h = _mm256_mul_pd(a, b);
+    const __m256d l = _mm256_fmsub_pd(a, b, h);
+    const __m256d q = _mm256_round_pd(_mm256_mul_pd(h, inv), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    return _mm256_add_pd(_mm256_fnmadd_pd(q, p, h), l);
+}
+
+// y*s - q*p in (-p, p) as above for a fixed factor s, with ratio = s/p
+// rounded: the quotient comes from y*ratio beside the product, not after it
+// (off by less than 1/4 more while |y*s/p| < 2^50).
+inline __m256d mulByUnreduced(__m256d y, __m256d s, __m256d ratio, __m256d p) {
+    const __m256d h = _mm256_mul_pd(y, s);
+    const __m256d l = _mm256_fmsub_pd(y, s, h);
+    const __m256d q = _mm256_round_pd(_mm256_mul_pd(y, ratio), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    return _mm256_add_pd(_mm256_fnmadd_pd(q, p, h), l);
+}
+
+// An unreduced r in (-p, p) into [0, p): p added where the sign bit is set.
+inline __m256d reduced(__m256d r, __m256d p) { return _mm256_blendv_pd(r, _mm256_add_pd(r, p), r); }
+
 }  // namespace ExactDoubles
