@@ -8,7 +8,7 @@
 // and its filter index comes from the bits of y + 2^52 (y reduced), whose
 // low 52 bits are y.
 //
-// The filter words of a register come in one gather; a step tests all the
+// The filter words of two registers come in one gather; a step tests all the
 // registers at once and, on the rare hit, reads the chains' values back in
 // chain order, so the hits come in the portable walk's order.
 #pragma GCC target("fma")
