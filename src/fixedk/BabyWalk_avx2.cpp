@@ -1,8 +1,10 @@
 // The walks on AVX2: the chains in the four 64-bit lanes of a register, two
 // registers for the addition walk and four for the multiplication walk.
 //
-// A modular addition y + x is x - (p - y), plus p where that is negative (the
-// sign bit chooses by a blend): exact for any p < 2^63.  The multiplication
+// A step multiplies by the small w with doublings and additions from the top
+// bit of w down; a modular addition y + x is x - (p - y), plus p where that is
+// negative (the sign bit chooses by a blend), and a doubling 2x - p, plus p
+// where negative: exact for any p < 2^63.  The multiplication
 // walk holds its values as exact doubles (ExactDoubles_avx2.h), so it serves
 // p below NarrowModulusLimit (y*S/p < 2^50); its chains advance unreduced
 // and its filter index comes from the bits of y + 2^52 (y reduced), whose
@@ -59,10 +61,32 @@ inline __m256i addMod(__m256i x, __m256i pLessY, __m256i p) {
                                                  _mm256_castsi256_pd(t)));
 }
 
-}  // namespace
+// 2x mod p: 2x - p, plus p where that is negative (2x may pass 2^63, but
+// 2x - p lies in (-p, p)).
+inline __m256i twiceMod(__m256i x, __m256i p) {
+    const __m256i t = _mm256_sub_epi64(_mm256_add_epi64(x, x), p);
+    return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(t),
+                                                 _mm256_castsi256_pd(_mm256_add_epi64(t, p)),
+                                                 _mm256_castsi256_pd(t)));
+}
 
-size_t babyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p, uint32_t base,
-                    BabyHit* hits) {
+// Base*y mod p from the top bit of Base down, a doubling per bit and an
+// addition of y per set bit below the top: three steps after another for
+// 8, not seven.
+template <uint32_t Base>
+inline __m256i times(__m256i y, __m256i p) {
+    constexpr int Top = 31 - __builtin_clz(Base);
+    const __m256i pLessY = _mm256_sub_epi64(p, y);
+    __m256i product = y;
+    for (int bit = Top - 1; bit >= 0; --bit) {
+        product = twiceMod(product, p);
+        if ((Base >> bit) & 1) product = addMod(product, pLessY, p);
+    }
+    return product;
+}
+
+template <uint32_t Base>
+size_t additionWalk(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p, BabyHit* hits) {
     static_assert(AdditionChains == 8, "two registers of chains");
     __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts));
     __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + 4));
@@ -75,16 +99,26 @@ size_t babyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32_t s
             _mm256_store_si256(reinterpret_cast<__m256i*>(values + 4), high);
             count += collect<AdditionChains>(presence, values, steps, s, hits + count);
         }
-        const __m256i lowLess = _mm256_sub_epi64(modulus, low), highLess = _mm256_sub_epi64(modulus, high);
-        __m256i nextLow = low, nextHigh = high;
-        for (uint32_t a = 1; a < base; ++a) {
-            nextLow = addMod(nextLow, lowLess, modulus);
-            nextHigh = addMod(nextHigh, highLess, modulus);
-        }
-        low = nextLow;
-        high = nextHigh;
+        low = times<Base>(low, modulus);
+        high = times<Base>(high, modulus);
     }
     return count;
+}
+
+}  // namespace
+
+size_t babyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p, uint32_t base,
+                    BabyHit* hits) {
+    static_assert(LargestWalkBase == 8, "a walk for each multiplier");
+    switch (base) {
+        case 2: return additionWalk<2>(presence, starts, steps, p, hits);
+        case 3: return additionWalk<3>(presence, starts, steps, p, hits);
+        case 4: return additionWalk<4>(presence, starts, steps, p, hits);
+        case 5: return additionWalk<5>(presence, starts, steps, p, hits);
+        case 6: return additionWalk<6>(presence, starts, steps, p, hits);
+        case 7: return additionWalk<7>(presence, starts, steps, p, hits);
+        default: return additionWalk<8>(presence, starts, steps, p, hits);
+    }
 }
 
 size_t multiplyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32_t steps, uint64_t p,
