@@ -153,6 +153,28 @@ NearTwo32 plantedOn(uint64_t q, SieveMode mode, uint32_t base) {
 // planted on one prime, each of the first 41 after the file's sieved-to
 // value in turn, so that prime falls at every place of the first batches, in
 // the narrow lanes and the wide ones.
+// A family planted on the at-th prime of window (the primes above d.from),
+// continued from d.from to 20 primes past it: the oracle's survivors, and the
+// planted n struck.
+struct Deep {
+    uint64_t from;
+    SieveMode mode;
+    uint32_t base;
+};
+
+void expectStruckDeep(const Deep& d, const std::vector<uint64_t>& window, size_t at) {
+    const uint64_t q = window[at];
+    const NearTwo32 c = plantedOn(q, d.mode, d.base);
+    const std::string what = describe(c.family) + " struck by prime " + std::to_string(q);
+    const std::vector<int64_t> ns = FamilyOracle::survivors(c.family, 1000);
+    const uint64_t upTo = window[at + 20];
+    const FixedKFile file = runContinued(c.family, static_cast<int64_t>(d.from), ns, static_cast<int64_t>(upTo));
+    ASSERT_GE(file.sievedTo, static_cast<int64_t>(upTo - 1)) << what;
+    const auto primes = SieveRunTestHarness::primesBetween(d.from, static_cast<uint64_t>(file.sievedTo));
+    EXPECT_EQ(file.ns, FamilyOracle::survivors(c.family, ns, primes)) << what;
+    EXPECT_EQ(std::count(file.ns.begin(), file.ns.end(), c.n0), 0) << what;
+}
+
 TEST(FixedKOracleTest, OneThreadBatchesStrikeAtEveryPlace) {
     const std::vector<FixedKFamily> small = {
         {Plus, 2, 3, {}, 1, 1500},
@@ -171,11 +193,6 @@ TEST(FixedKOracleTest, OneThreadBatchesStrikeAtEveryPlace) {
         EXPECT_EQ(file.ns, FamilyOracle::survivors(family, ns, primes)) << describe(family);
     }
 
-    struct Deep {
-        uint64_t from;
-        SieveMode mode;
-        uint32_t base;
-    };
     const std::vector<Deep> deep = {
         {10000000000, Minus, 2},      {10000000000, Plus, 3},
         {10000000000, Minus, 10},     {10000000000, PowerPlus, 2},
@@ -185,18 +202,7 @@ TEST(FixedKOracleTest, OneThreadBatchesStrikeAtEveryPlace) {
     for (const Deep& d : deep) {
         const auto window = SieveRunTestHarness::primesBetween(d.from, d.from + 6000);
         ASSERT_GT(window.size(), 100u);
-        for (size_t at = 0; at <= 40; ++at) {
-            const uint64_t q = window[at];
-            const NearTwo32 c = plantedOn(q, d.mode, d.base);
-            const std::string what = describe(c.family) + " struck by prime " + std::to_string(at);
-            const std::vector<int64_t> ns = FamilyOracle::survivors(c.family, 1000);
-            const uint64_t upTo = window[at + 20];
-            const FixedKFile file = runContinued(c.family, static_cast<int64_t>(d.from), ns, static_cast<int64_t>(upTo));
-            ASSERT_GE(file.sievedTo, static_cast<int64_t>(upTo - 1)) << what;
-            const auto primes = SieveRunTestHarness::primesBetween(d.from, static_cast<uint64_t>(file.sievedTo));
-            EXPECT_EQ(file.ns, FamilyOracle::survivors(c.family, ns, primes)) << what;
-            EXPECT_EQ(std::count(file.ns.begin(), file.ns.end(), c.n0), 0) << what;
-        }
+        for (size_t at = 0; at <= 40; ++at) expectStruckDeep(d, window, at);
     }
 }
 
@@ -211,11 +217,6 @@ TEST(FixedKOracleTest, EveryFormThroughTheAvx2Walks) {
     } restore;
     for (const Case& c : everyTypeAndBase()) expectOracle(c);
 
-    struct Deep {
-        uint64_t from;
-        SieveMode mode;
-        uint32_t base;
-    };
     const uint64_t limit = FixedK::NarrowModulusLimit;
     const std::vector<Deep> deep = {
         {10000000000, Minus, 2},
@@ -229,18 +230,7 @@ TEST(FixedKOracleTest, EveryFormThroughTheAvx2Walks) {
     for (const Deep& d : deep) {
         const auto window = SieveRunTestHarness::primesBetween(d.from, d.from + 6000);
         ASSERT_GT(window.size(), 60u);
-        for (size_t at : {0, 5, 16, 29}) {
-            const uint64_t q = window[at];
-            const NearTwo32 c = plantedOn(q, d.mode, d.base);
-            const std::string what = describe(c.family) + " struck by prime " + std::to_string(q);
-            const std::vector<int64_t> ns = FamilyOracle::survivors(c.family, 1000);
-            const uint64_t upTo = window[at + 20];
-            const FixedKFile file = runContinued(c.family, static_cast<int64_t>(d.from), ns, static_cast<int64_t>(upTo));
-            ASSERT_GE(file.sievedTo, static_cast<int64_t>(upTo - 1)) << what;
-            const auto primes = SieveRunTestHarness::primesBetween(d.from, static_cast<uint64_t>(file.sievedTo));
-            EXPECT_EQ(file.ns, FamilyOracle::survivors(c.family, ns, primes)) << what;
-            EXPECT_EQ(std::count(file.ns.begin(), file.ns.end(), c.n0), 0) << what;
-        }
+        for (size_t at : {0, 5, 16, 29}) expectStruckDeep(d, window, at);
     }
 }
 
