@@ -97,15 +97,16 @@ Family Family::ofRun() {
     return f;
 }
 
-uint64_t Family::kResidue(const Montgomery::Modulus& mod) const {
-    const uint64_t p = mod.p;
+uint64_t Family::kResidue(uint64_t p) const {
     if (kIsProduct) {
         uint64_t x = 1 % p;
         for (uint64_t factor : FactorProducts) x = Montgomery::mulModDiv(x, factor % p, p);
         return x;
     }
     if (kIsPrimorial) return ModKernel::primorialMod(p);
-    return static_cast<uint64_t>(k) % p;
+    // Most primes exceed k: no division for them.
+    const auto plain = static_cast<uint64_t>(k);
+    return plain < p ? plain : plain % p;
 }
 
 bool Family::plan(uint64_t p, const Stride& stride, const StepCosts& costs, SearchPlan& out) const {
@@ -121,20 +122,23 @@ bool Family::plan(uint64_t p, const Stride& stride, const StepCosts& costs, Sear
 }
 
 bool Family::planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSteps& steps) const {
-    const Montgomery::Modulus mod(p);
-    out.mod = mod;
+    // The tests first: about half of the primes stop there, before the
+    // division that sets up the modulus.
     uint64_t c = 1, t;
     if (powerPlusK) {
-        const uint64_t km = static_cast<uint64_t>(k) % p;
+        const auto plain = static_cast<uint64_t>(k);
+        const uint64_t km = plain < p ? plain : plain % p;
         if (km == 0) return false;
         t = plus ? p - km : km;
     } else {
-        c = kResidue(mod);
+        c = kResidue(p);
         if (c == 0) return false;
         if (residueTest && p > 3 && !residueTestPasses(*this, c, p)) return false;
         t = plus ? p - 1 : 1;
     }
     if (!residueTest && !parityTestPasses(*this, stride, c, t, p)) return false;
+    const Montgomery::Modulus mod(p);
+    out.mod = mod;
     if (base == 2) {
         steps.bM = Montgomery::twice(mod.one, p);
         steps.inverseM = Montgomery::halve(mod.one, p);
@@ -243,7 +247,7 @@ void Family::planEnd(const PlanSteps& steps, SearchPlan& out) {
 
 bool Family::dividesAtZero(uint64_t p) const {
     const uint64_t one = 1 % p;
-    const uint64_t c = powerPlusK ? static_cast<uint64_t>(k) % p : kResidue(Montgomery::Modulus(p));
+    const uint64_t c = powerPlusK ? static_cast<uint64_t>(k) % p : kResidue(p);
     return (plus ? (c + one) % p : (c + p - one) % p) == 0;
 }
 

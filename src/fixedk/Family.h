@@ -57,7 +57,7 @@ struct Family {
     static Family ofRun();
 
     // K mod p, for any odd modulus below 2^63.
-    uint64_t kResidue(const Montgomery::Modulus& mod) const;
+    uint64_t kResidue(uint64_t p) const;
     // The plan of prime p: the survivors' stride joined with the exponent's
     // power-residue class, and the search sized for it by the step costs;
     // false when p is skipped.

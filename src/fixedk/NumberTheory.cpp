@@ -9,7 +9,7 @@ constexpr int TwoSymbol[8] = {0, 1, 0, -1, 0, -1, 0, 1};
 
 // (a | n) for 0 <= a and odd n > 0, as unsigned values.
 int jacobiUnsigned(uint64_t a, uint64_t n, int t) {
-    a %= n;
+    if (a >= n) a %= n;
     while (a != 0) {
         const int twos = __builtin_ctzll(a);
         a >>= twos;
