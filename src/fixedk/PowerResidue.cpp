@@ -96,9 +96,21 @@ bool joinPiece(const Montgomery::Modulus& mod, uint64_t uq, uint64_t xq, uint64_
         if (y != xq) return true;  // not a group of order dividing piece: no condition
         if (found == piece) return false;
     }
-    // n = out.n0 (mod out.e) and n = found (mod order), coprime moduli.
-    const uint32_t k = static_cast<uint32_t>(
-        (uint64_t{(found + order - out.n0 % order) % order} * inverseModSmall(out.e, order)) % order);
+    // n = out.n0 (mod out.e) and n = found (mod order), coprime moduli: the
+    // k < order with n0 + k*e = found (mod order), counted up by additions
+    // (order is small; an inverse by Euclid costs several divisions).
+    if (out.e == 1) {
+        out.n0 = found;
+        out.e = order;
+        return true;
+    }
+    const uint32_t step = out.e % order;
+    uint32_t r = out.n0 % order, k = 0;
+    while (r != found) {
+        r += step;
+        if (r >= order) r -= order;
+        ++k;
+    }
     out.n0 += k * out.e;
     out.e *= order;
     return true;
