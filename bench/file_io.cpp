@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,9 +81,12 @@ struct Quiet {
     int saved;
 };
 
+// Read as the continue flow reads it: into params.
 bool readQuietly(const std::string& name) {
     Quiet quiet;
-    return SieveFile::read(name);
+    const std::optional<SieveFile::Contents> read = SieveFile::read(name);
+    if (read) read->storeInto(params);
+    return read.has_value();
 }
 
 std::size_t storeBytes() {

@@ -15,13 +15,15 @@
 #include "kernel/PrimeSource.h"
 #include "files/CandidateStore.h"
 #include "core/RunState.h"
-#include "core/Routines.h"
-#include "core/RunValues.h"
+#include "core/RunContext.h"
 #include "fixedn/StrikeLoops.h"
 
 namespace {
 constexpr int64_t RangeMax = 100000000;
 constexpr int64_t PrimeBound = 1000000;
+
+// The run the loops are handed, as the driver hands its own.
+RunContext run;
 
 std::vector<int64_t> primes() {
     std::vector<bool> composite(PrimeBound + 1);
@@ -39,8 +41,9 @@ void fillBitmap(SieveMode mode) {
     params.base = 2;
     params.rangeMin = 1;
     params.rangeMax = RangeMax;
-    runValues.parityRestricted = true;
-    runValues.workQuantum = 3500000000u;
+    run = RunContext{};
+    run.parityRestricted = true;
+    run.workQuantum = 3500000000u;
     runState = RunState::Starting;
     const uint32_t bits = static_cast<uint32_t>(RangeMax);
     CandidateStore::buildBitmap(bits, (bits + 64) / 32);
@@ -57,13 +60,13 @@ int64_t firstMember(int64_t p, int form) {
 
 void strikeAll(const std::vector<int64_t>& list, int forms) {
     for (int64_t p : list) {
-        StrikeLoops::reach(p);
+        StrikeLoops::reach(run, p);
         for (int f = 0; f < forms; ++f) {
             const int64_t k0 = firstMember(p, f);
-            if (k0 <= RangeMax) routines.loop(k0, p);
+            if (k0 <= RangeMax) run.loop(run, k0, p);
         }
     }
-    StrikeLoops::flush(PrimeBound);
+    StrikeLoops::flush(run, PrimeBound);
 }
 
 void referenceStrike(const std::vector<int64_t>& list, int forms) {
@@ -93,7 +96,7 @@ void BitmapLoop(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fillBitmap(forms == 1 ? 0x1 : 0x3);
-        StrikeLoops::install(StrikeLoops::select());
+        StrikeLoops::install(run, StrikeLoops::select(run));
         state.ResumeTiming();
         strikeAll(list, forms);
         benchmark::DoNotOptimize(store.survivors);
@@ -128,7 +131,7 @@ void BitmapLoopLargePrimes(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fillBitmap(0x1);
-        StrikeLoops::install(StrikeLoops::select());
+        StrikeLoops::install(run, StrikeLoops::select(run));
         state.ResumeTiming();
         strikeAll(list, 1);
         benchmark::DoNotOptimize(store.survivors);

@@ -6,6 +6,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 #include "catalogue/SieveCatalogue.h"
 #include "core/SieveParams.h"
@@ -75,7 +76,9 @@ Step run() {
     NewSieveFlow::promptFileName("Sieving an old file ; Input file name = ", "Input file name = ",
                                  options.inputFile);
     NewSieveFlow::promptFileName("Output file name = ", "Output file name = ", options.outputFile);
-    if (!SieveFile::read(options.inputFile)) return Step::Refused;
+    const std::optional<SieveFile::Contents> read = SieveFile::read(options.inputFile);
+    if (!read) return Step::Refused;
+    read->storeInto(params);
     const int type = SieveCatalogue::indexOf(params.mode);
     if (type < 0) {
         // No routine could sieve a word that is not in the catalogue.

@@ -139,9 +139,11 @@ Outcome sieveOnce(bool& emptied) {
         options.verify = Console::askYesNo(options.DefaultAnswers[0]);
     }
     SieveFlow::Step setUp = options.newFile ? NewSieveFlow::run() : ContinueFlow::run();
-    if (setUp == SieveFlow::Step::Go) setUp = RunSetup::prepare();
+    std::string keptBackupOf;
+    if (setUp == SieveFlow::Step::Go) setUp = RunSetup::prepare(keptBackupOf);
     if (setUp != SieveFlow::Step::Go) return setUp == SieveFlow::Step::Refused ? Outcome::Refused : Outcome::End;
-    const RunEnding end = Priority::runSieve(startRun, options.newFile, options.WorkerThreadPriorityLowest);
+    const RunEnding end =
+        Priority::runSieve(startRun, options.newFile, keptBackupOf, options.WorkerThreadPriorityLowest);
     // A start that wrote no output file has nothing to go on with or to test.
     if (end.kind == RunEnding::Kind::Refused) return Outcome::Refused;
     const bool emptiedNow = end.kind == RunEnding::Kind::Emptied;

@@ -2,12 +2,14 @@
 // what follows it (the next auto-increment run, the tester, or the menu again).
 #pragma once
 
+#include <string>
+
 #include "control/SieveFlow.h"
 #include "run/SieveRun.h"
 
 namespace MainLoop {
 // Every run starts here; tests put a fake run in its place.
-inline RunEnding (*startRun)(bool newFile) = &SieveRun::start;
+inline RunEnding (*startRun)(bool newFile, const std::string& keptBackupOf) = &SieveRun::start;
 
 // The exit status of the program: 1 when an unattended sieve was refused.
 int run();

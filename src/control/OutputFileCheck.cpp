@@ -11,15 +11,12 @@
 
 #include "control/Console.h"
 #include "core/ProgramOptions.h"
-#include "core/RunValues.h"
 #include "files/SieveFile.h"
 
 namespace OutputFileCheck {
 using SieveFlow::Step;
 
-void backUp(const std::string& name) {
-    if (SieveFile::keepBackup(name)) runValues.keptBackupOf = name;
-}
+bool backUp(const std::string& name) { return SieveFile::keepBackup(name); }
 
 namespace {
 bool exists(const std::string& name) {
@@ -30,7 +27,7 @@ bool exists(const std::string& name) {
 }
 
 // Two save files on, interactive: save, keep or cancel.
-Step askSaveOrCancel(const std::string& name) {
+Step askSaveOrCancel(const std::string& name, std::string& keptBackupOf) {
     static const char* const choices[] = {"Save", "Don't save", "Cancel"};
     std::printf("The output file %s already exists.\nShall I save its contents to %s~ ?\n",
                 name.c_str(), name.c_str());
@@ -38,22 +35,22 @@ Step askSaveOrCancel(const std::string& name) {
     std::printf("Don't show me this again, always save it ? ");
     options.DSM_AlwaysSave = Console::askYesNo('y');
     if (choice == 2) return Step::EndSieve;
-    if (choice == 0) backUp(name);
+    if (choice == 0 && backUp(name)) keptBackupOf = name;
     return Step::Go;
 }
 }  // namespace
 
-Step handleExisting() {
+Step handleExisting(std::string& keptBackupOf) {
     const std::string& name = options.outputFile;
-    runValues.keptBackupOf.clear();
+    keptBackupOf.clear();
     if (options.NextRun || !exists(name)) return Step::Go;
     if (options.Unattended) {
-        if (options.TwoSaveFiles) backUp(name);
+        if (options.TwoSaveFiles && backUp(name)) keptBackupOf = name;
         return Step::Go;
     }
     if (options.TwoSaveFiles) {
-        if (!options.DSM_AlwaysSave) return askSaveOrCancel(name);
-        backUp(name);
+        if (!options.DSM_AlwaysSave) return askSaveOrCancel(name, keptBackupOf);
+        if (backUp(name)) keptBackupOf = name;
         return Step::Go;
     }
     std::printf("The output file %s already exists - continue?", name.c_str());

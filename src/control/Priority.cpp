@@ -12,15 +12,16 @@
 #include <thread>
 
 namespace Priority {
-RunEnding runSieve(RunEnding (*run)(bool), bool newFile, bool lowest) {
+RunEnding runSieve(RunEnding (*run)(bool, const std::string&), bool newFile, const std::string& keptBackupOf,
+                   bool lowest) {
     if (lowest) {
         try {
             RunEnding end;
-            std::thread worker([run, newFile, &end] {
+            std::thread worker([run, newFile, &keptBackupOf, &end] {
                 sched_param none{};
                 // When the system refuses, the run goes on at normal priority.
                 pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-                end = run(newFile);
+                end = run(newFile, keptBackupOf);
             });
             worker.join();
             return end;
@@ -28,7 +29,7 @@ RunEnding runSieve(RunEnding (*run)(bool), bool newFile, bool lowest) {
             // No thread could be made: run here, at normal priority.
         }
     }
-    return run(newFile);
+    return run(newFile, keptBackupOf);
 }
 
 int currentPolicy() {

@@ -93,7 +93,7 @@ void askFermatDivisor() {
 }
 }  // namespace
 
-Step prepare() {
+Step prepare(std::string& keptBackupOf) {
     if (options.autoIncrement && !options.NextRun) {
         const Step plan = confirmPlan();
         if (plan != Step::Go) return plan;
@@ -104,7 +104,7 @@ Step prepare() {
         confirmStopCriterion() != Step::Go)
         return Step::EndSieve;
     askFermatDivisor();
-    if (OutputFileCheck::handleExisting() != Step::Go) return Step::EndSieve;
+    if (OutputFileCheck::handleExisting(keptBackupOf) != Step::Go) return Step::EndSieve;
     if (!OutputFileCheck::canWrite(options.outputFile)) {
         std::printf("The output file could not be opened.\n");
         return Step::Refused;

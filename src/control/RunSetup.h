@@ -8,7 +8,9 @@
 #include "control/SieveFlow.h"
 
 namespace RunSetup {
-SieveFlow::Step prepare();
+// keptBackupOf: the output file when its backup from before the run was
+// kept as "name~" (the run's saves leave it alone), else empty.
+SieveFlow::Step prepare(std::string& keptBackupOf);
 
 // The stop criterion in words ("Sieve up to p = 1000000000", ...); empty for
 // a manual stop.

@@ -2,9 +2,13 @@
 // services and the main loop share.  One instance for the whole process; the
 // command line only stores what the user typed, and the main loop validates
 // the texts exactly as it validates console answers, so each value is checked
-// in one place.  Written by the configuration file reader, the command line,
-// the menus, the flows of the main loop and the services (their own texts);
-// the engines, the run layer and the files only read it.
+// in one place.  Written by control: the configuration file reader
+// (ConfigFile) and the command line (CommandLine) at start-up, the options
+// menu (OptionsMenu), the prompts and flows of the main loop (Console,
+// NewSieveFlow, ContinueFlow, RunSetup, OutputFileCheck, MainLoop); and by the
+// services, their own texts only (services/ServiceInput, SplitService,
+// MergeService, DuplicateService).  The engines, the run layer and the files
+// only read it.
 #pragma once
 
 #include <cstdint>

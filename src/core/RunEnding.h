@@ -2,7 +2,7 @@
 // the primes returns (the one-thread loop, the worker windows, the split
 // sweep, the fixed-k driver's phases) and that the sieve start hands up to
 // the main loop.  An ending that comes from inside a prime (the store
-// emptied, tables that could not be had) is latched in the run's values by
+// emptied, tables that could not be had) is latched in the run context by
 // the strike that met it, and the loop that called the strike returns it.
 #pragma once
 

@@ -1,10 +1,11 @@
 // The run state: the one word that the break handler changes while a sieve
 // runs.  It is a lock-free atomic so that the handler can write it safely.
-// Written by the break handler (a stop by the user), the command line and the
-// main loop (between runs), the sieve start (run/SieveRun), the stop criteria
+// Written by the break handler (files/BreakSignal: a stop by the user), the
+// command line and the main loop (control/CommandLine, control/MainLoop:
+// between runs), the sieve start (run/SieveRun), the stop criteria
 // (files/StopCriteria), the emptied-store ending and a failed verification
-// (files/Removal), and a fixed-k run that cannot set up its search; the
-// loops and the main loop read it.
+// (files/Removal), and a fixed-k run that cannot set up its search
+// (fixedk/PrimeRoutine, fixedk/WholeRun); the loops and the main loop read it.
 #pragma once
 
 #include <atomic>

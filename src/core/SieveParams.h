@@ -1,10 +1,16 @@
-// The values of the sieve being set up or run.  One instance.  Written by the
-// flows of the main loop (control: a new sieve, the chain length, the range of
-// an auto-increment), the file reader (files/SieveFile: a continued sieve),
-// the sieve start and the driver (run: the letters, the exponent of LP and LM,
-// the prime limit and its root, the parts of a new range, sievedTo at the end
-// of a run) and the whole fixed-k run's hand-over between its phases
-// (fixedk/WholeRun: sievedTo); everyone else only reads it.
+// The values of the sieve being set up or run.  One instance.  Written by
+// control: the main loop's reset between sieves (MainLoop), the new-sieve
+// flow and its prompts (NewSieveFlow, Console, with ParameterRules::
+// takeProductK for a product k; the chain length, the range of an
+// auto-increment), the Fermat-divisor question (RunSetup) and the continue
+// flow (ContinueFlow: the values that SieveFile::read returned, stored with
+// Contents::storeInto, and the exponent of LP and LM as typed); by run: the
+// sieve start (SieveRun: the letters, the exponent of LP and LM, the chain
+// length of the lucky forms, the prime limit, the parts of a new range and
+// the values of their file read back), the root limit (RunLimits: pLimit) and
+// the driver (RunDrive: sievedTo at the end of a run); and by the whole
+// fixed-k run's hand-over between its phases (fixedk/WholeRun: sievedTo).
+// Everyone else only reads it.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,6 @@
 #include "core/ProgramOptions.h"
 #include "files/PartsFile.h"
 #include "files/StatusLine.h"
-#include "core/RunValues.h"
 
 namespace {
 // Slot indexes and the chain end share 32 bits.
@@ -28,14 +27,14 @@ void showAllocationFailed() {
     ShowStatusF("(If I just created the file it will be called %s)", PartsFile::name().c_str());
 }
 
-bool allocateBitmap(uint32_t count, uint32_t bits) {
+bool allocateBitmap(uint32_t count, uint32_t bits, char letter) {
     const double kb = (static_cast<double>(bits) + 32) / 8192;
     if (bits < 8388608)
         ShowStatusF("The file contains %u %c's - using bitmap : allocating %.1fKb of RAM...", count,
-                    params.varLetter, kb);
+                    letter, kb);
     else
         ShowStatusF("The file contains %u %c's - using bitmap : allocating %.1fMb of RAM...", count,
-                    params.varLetter, kb / 1024);
+                    letter, kb / 1024);
     // (bits + 64) / 32 words: at least 32 clear spare bits behind the last value.
     if (!CandidateStore::buildBitmap(bits, (static_cast<std::size_t>(bits) + 64) / 32)) {
         showAllocationFailed();
@@ -65,17 +64,17 @@ uint64_t fastArraySlots(uint32_t count, int64_t budget, bool& maskMode) {
     return 0;
 }
 
-bool allocateFastArray(uint32_t count) {
+bool allocateFastArray(uint32_t count, char letter) {
     bool maskMode = false;
     const uint64_t slots = fastArraySlots(count, options.BitmapThreshold >> 3, maskMode);
     if (slots == 0) return false;
     const double bytes = 16.0 * static_cast<double>(slots);
     if (16 * slots <= 1048576)
         ShowStatusF("The file contains %u %c's - using fastarray: allocating %.1fKb of RAM...",
-                    count, params.varLetter, bytes / 1024);
+                    count, letter, bytes / 1024);
     else
         ShowStatusF("The file contains %u %c's - using fastarray: allocating %.1fMb of RAM...",
-                    count, params.varLetter, bytes / 1048576);
+                    count, letter, bytes / 1048576);
     auto* table = static_cast<FastSlot*>(std::malloc(slots * sizeof(FastSlot)));
     if (table == nullptr) {
         ShowStatus("...failed: trying to use array...");
@@ -93,13 +92,13 @@ bool allocateFastArray(uint32_t count) {
     return true;
 }
 
-bool allocateArray(uint32_t count) {
+bool allocateArray(uint32_t count, char letter) {
     if (count <= 131072)
         ShowStatusF("The file contains %u %c's - using array: allocating %.1fKb of RAM...", count,
-                    params.varLetter, 8.0 * count / 1024);
+                    letter, 8.0 * count / 1024);
     else
         ShowStatusF("The file contains %u %c's - using array: allocating %.1fMb of RAM...", count,
-                    params.varLetter, 8.0 * count / 1048576);
+                    letter, 8.0 * count / 1048576);
     auto* entries = static_cast<uint64_t*>(std::malloc(std::max<std::size_t>(count, 1) * 8));
     if (entries == nullptr) {
         showAllocationFailed();
@@ -113,15 +112,16 @@ bool allocateArray(uint32_t count) {
 
 int64_t CandidateStore::bitmapLimit() { return std::min(options.BitmapThreshold, MaxBitmapRange); }
 
-bool CandidateStore::allocate(uint32_t count, int64_t rangeMin, int64_t rangeMax, int64_t sievedTo) {
+bool CandidateStore::allocate(uint32_t count, int64_t rangeMin, int64_t rangeMax, int64_t sievedTo,
+                              bool parityRestricted, char letter) {
     release();
     const int64_t range = rangeMax - rangeMin;
-    if (range <= bitmapLimit()) return allocateBitmap(count, static_cast<uint32_t>(range + 1));
-    const double m = runValues.parityRestricted ? 2.0 : 1.0;
+    if (range <= bitmapLimit()) return allocateBitmap(count, static_cast<uint32_t>(range + 1), letter);
+    const double m = parityRestricted ? 2.0 : 1.0;
     const double x = std::log(static_cast<double>(count)) * static_cast<double>(range) /
                      (m * static_cast<double>(sievedTo) * static_cast<double>(count));
-    if (x < 3.0 && allocateFastArray(count)) return true;
-    return allocateArray(count);
+    if (x < 3.0 && allocateFastArray(count, letter)) return true;
+    return allocateArray(count, letter);
 }
 
 bool CandidateStore::buildBitmap(uint32_t bits, std::size_t words) {
@@ -143,9 +143,9 @@ void CandidateStore::release() {
     store.tail = &store.head;
 }
 
-void CandidateStore::add(int64_t value) {
+void CandidateStore::add(int64_t value, int64_t rangeMin) {
     if (store.isBitmap)
-        setBit(static_cast<uint32_t>(value - params.rangeMin));
+        setBit(static_cast<uint32_t>(value - rangeMin));
     else if (store.isFastArray)
         FastArray::insert(value);
     else

@@ -63,13 +63,17 @@ struct CandidateStore {
     uint32_t survivors = 0;
 
     // Chooses the kind for a file of count values over rangeMin..rangeMax that
-    // has been sieved to sievedTo, allocates it and says so.  false after a
-    // message when nothing could be allocated; then no store exists.
-    static bool allocate(uint32_t count, int64_t rangeMin, int64_t rangeMax, int64_t sievedTo);
+    // has been sieved to sievedTo, allocates it and says so, naming the values
+    // by letter; parityRestricted: only one parity of values is a candidate.
+    // false after a message when nothing could be allocated; then no store
+    // exists.
+    static bool allocate(uint32_t count, int64_t rangeMin, int64_t rangeMax, int64_t sievedTo,
+                         bool parityRestricted, char letter);
     // Frees whatever exists and leaves an empty array store.
     static void release();
-    // Adds the next value (increasing order) of a file being read.
-    static void add(int64_t value);
+    // Adds the next value (increasing order) of a file being read, whose
+    // first value is rangeMin.
+    static void add(int64_t value, int64_t rangeMin);
 
     // For the sieve start: releases the store and makes it a bitmap of `bits`
     // values in `words` cleared words.  No message; false when the memory is

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "core/RunState.h"
-#include "core/RunValues.h"
 #include "files/Progress.h"
 
 void RetryNotice::failed(const std::string& name, int errorNumber) {
@@ -39,7 +38,7 @@ void RetryNotice::wait(const std::string& name, const std::string& leftover) {
     if (repeatedBreaks.load() == breaksAtStart) return;
     if (!leftover.empty()) ::unlink(leftover.c_str());
     // The parts of a new range are no sieve file without the rest of them.
-    if (!runValues.partsFile.empty()) ::unlink(runValues.partsFile.c_str());
+    if (!partsFile_.empty()) ::unlink(partsFile_.c_str());
     ShowStatusF("#mWriting %s was given up - the file on disk is as it was before. Program terminated.",
                 name.c_str());
     // Worker threads may still be running: _Exit leaves without running the

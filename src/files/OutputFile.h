@@ -8,27 +8,34 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Tells the user that a file cannot be written: at once, then at most once a
 // minute for as long as the failures go on; and waits between the attempts.
 // A break that finds no sieve to stop while the attempts go on (the second
 // Ctrl-C, or a SIGTERM after the first) gives the write up: the program says
-// so and ends at once with status 1, leaving the file on disk as it was.
+// so and ends at once with status 1, leaving the file on disk as it was (the
+// parts of a new range, which are no sieve file without the rest of them,
+// are removed).
 class RetryNotice {
 public:
-    RetryNotice() { restart(); }
+    // partsFile: the parts file of a new range being sieved (empty: none).
+    explicit RetryNotice(std::string partsFile = {}) : partsFile_(std::move(partsFile)) { restart(); }
     void failed(const std::string& name, int error);
     // Sleeps 10 ms, or gives up (removing leftover, a file the write made
-    // aside, when there is one).
+    // aside, when there is one, and the parts file).
     void wait(const std::string& name, const std::string& leftover = {});
     // Only the breaks from now on count.
     void restart();
+    // The parts file that giving up removes from now on (empty: none).
+    void removeOnGivingUp(const std::string& partsFile) { partsFile_ = partsFile; }
 
 private:
     bool shown = false;
     std::time_t lastShown = 0;
     uint32_t breaksAtStart = 0;
+    std::string partsFile_;
 };
 
 class OutputFile {

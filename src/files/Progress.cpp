@@ -13,7 +13,6 @@
 #include "core/SieveParams.h"
 #include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
-#include "core/RunValues.h"
 #include "files/StopCriteria.h"
 
 void ShowSievedUpTo(int64_t p, const std::string& after) {
@@ -134,13 +133,13 @@ std::string clockText(long double seconds) {
 }
 }  // namespace
 
-std::string towardTarget(int64_t p, std::time_t now, int64_t fromP, std::time_t fromTime) {
+std::string towardTarget(const RunContext& run, int64_t p, std::time_t now, int64_t fromP, std::time_t fromTime) {
     long double done = 0, left = -1;
     if (options.stopKind == StopKind::Hours) {
         // Hours the clock cannot count are no limit, and nothing to show.
-        if (options.stopValue < 1 || !StopCriteria::hoursExpressible(runValues.periodStart, options.stopValue)) return {};
+        if (options.stopValue < 1 || !StopCriteria::hoursExpressible(run.periodStart, options.stopValue)) return {};
         const long double total = static_cast<long double>(SecondsPerHour * options.stopValue);
-        const long double elapsed = static_cast<long double>(now - runValues.periodStart);
+        const long double elapsed = static_cast<long double>(now - run.periodStart);
         done = std::clamp(elapsed / total, 0.0L, 1.0L);
         left = std::max(total - elapsed, 0.0L);
     } else if (options.stopKind == StopKind::UpToP) {

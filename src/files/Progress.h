@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/RunContext.h"
 #include "files/StatusLine.h"
 
 // "#sSieved up to ..." for the value up to which every prime is applied (the
@@ -60,7 +61,7 @@ void shiftRateWindow(int64_t seconds);
 // For a run with a p target or an hours limit, how far along it is at the
 // prime p and about how long is left: " - 42.0% of the run, about 1:02:03
 // left".  A p target is measured in primes applied since the run began at
-// fromP and fromTime; hours in time since the period began.  Empty for the
-// other runs.
-std::string towardTarget(int64_t p, std::time_t now, int64_t fromP, std::time_t fromTime);
+// fromP and fromTime; hours in time since the run's period began.  Empty for
+// the other runs.
+std::string towardTarget(const RunContext& run, int64_t p, std::time_t now, int64_t fromP, std::time_t fromTime);
 }  // namespace Progress

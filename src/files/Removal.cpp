@@ -20,7 +20,6 @@
 #include "files/Progress.h"
 #include "files/StopCriteria.h"
 #include "files/CandidateStore.h"
-#include "core/RunValues.h"
 #include "kernel/ModKernel.h"
 
 namespace {
@@ -86,10 +85,10 @@ uint64_t nextPosition(uint64_t w, uint64_t p) {
 // p divides y + c.
 bool dividesPlus(uint64_t y, uint64_t c, uint64_t p) { return (y + c % p) % p == 0; }
 
-void writeReport(std::FILE* file, int32_t n, int64_t k, int64_t p) {
+void writeReport(std::FILE* file, const RunContext& run, int32_t n, int64_t k, int64_t p) {
     if (params.kIsProduct)
         std::fprintf(file, " p=%" PRId64 " \n mode=0x%x \n k=%s \n n=%d \n base=%u \n len3plus=%d \n\n",
-                     p, params.mode, runValues.kProductText.c_str(), n, params.base,
+                     p, params.mode, run.kProductText.c_str(), n, params.base,
                      params.chainLength);
     else
         std::fprintf(file,
@@ -98,13 +97,16 @@ void writeReport(std::FILE* file, int32_t n, int64_t k, int64_t p) {
 }
 }  // namespace
 
-void LogRemoval(int64_t p, int64_t value) {
+void LogRemoval(const RunContext& run, int64_t p, int64_t value) {
     if (p < Removal::firstLoggedPrime()) return;
     // The user hears of a log that cannot be written, as of the sieve file:
     // at once, then once a minute while it lasts.
     static RetryNotice notice;
     std::FILE* file = std::fopen(RemovalLogName, "a");
-    if (!file) notice.restart();
+    if (!file) {
+        notice.restart();
+        notice.removeOnGivingUp(run.partsFile);
+    }
     while (!file) {
         notice.failed(RemovalLogName, errno);
         notice.wait(RemovalLogName);
@@ -116,11 +118,11 @@ void LogRemoval(int64_t p, int64_t value) {
     if (std::fclose(file) != 0 || !written) notice.failed(RemovalLogName, errno != 0 ? errno : EIO);
 }
 
-void VerifyRemoval(int32_t n, int64_t k, int64_t p) {
+void VerifyRemoval(const RunContext& run, int32_t n, int64_t k, int64_t p) {
     if (Removal::divides(n, k, p)) return;
     ShowStatus("#m**** Fatal error!!! - validation failed!\r\n");
     if (std::FILE* file = std::fopen("cribler.err", "w")) {
-        writeReport(file, n, k, p);
+        writeReport(file, run, n, k, p);
         ShowStatus("A FILE CALLED CRIBLER.ERR HAS BEEN CREATED CONTAINING DEBUG INFORMATION");
         std::string request = "_PLEASE_ SEND THIS TO ARNO VESTER (" + options.maintainerContact +
                               ") SO HE CAN FIX THE BUG (IF HE CAN FIND IT)";
@@ -137,9 +139,9 @@ int64_t firstLoggedPrime() {
     return (params.mode & Mode::FixedKMask) != 0 ? FixedKFirstLogged : FixedNFirstLogged;
 }
 
-void checkSurvivors(int64_t p) {
+void checkSurvivors(RunContext& run, int64_t p) {
     StopCriteria::applyRemaining(store.survivors);
-    if (store.survivors == 0) endEmptiedStore(p);
+    if (store.survivors == 0) endEmptiedStore(run, p);
 }
 
 bool divides(int32_t n, int64_t k, int64_t prime) {
@@ -177,18 +179,18 @@ bool divides(int32_t n, int64_t k, int64_t prime) {
     return false;
 }
 
-void endEmptiedStore(int64_t p) {
+void endEmptiedStore(RunContext& run, int64_t p) {
     // Said once: the strikes of the prime in hand may come here again.
-    if (runValues.ended != RunEnding::Kind::Going) return;
-    runValues.endedAt = p;
+    if (run.ended != RunEnding::Kind::Going) return;
+    run.endedAt = p;
     if (runState == RunState::Sieving) {
         runState = RunState::Stop;
         ShowStatus("#o**** All values removed! You do not need to test these values!!");
-        runValues.ended = RunEnding::Kind::Emptied;
+        run.ended = RunEnding::Kind::Emptied;
         return;
     }
     ShowStatus("#r**** All values removed in this range.");
-    runValues.ended = RunEnding::Kind::Finished;
+    run.ended = RunEnding::Kind::Finished;
 }
 
 // Worker threads may still be running: _Exit leaves without running the

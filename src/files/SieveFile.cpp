@@ -28,7 +28,6 @@
 #include "files/OutputFile.h"
 #include "files/Progress.h"
 #include "files/SieveLines.h"
-#include "core/RunValues.h"
 
 namespace SieveFile {
 
@@ -109,24 +108,24 @@ bool rejectHeader() {
 // kFactors from "ABC f1*f2*...*fm*2^$b+1 ": one number behind "ABC " and one
 // behind each '*'; the last (the 2 of 2^$b) is not a factor.  A factor is
 // positive: the kernel takes each one as a residue below 2^63.
-bool readFactors(const std::string& text) {
-    params.kFactors.clear();
+bool readFactors(const std::string& text, std::vector<uint64_t>& factors) {
+    factors.clear();
     if (text.size() < 4) return true;
     const char* s = text.c_str() + 4;
     for (;;) {
         int64_t factor = 0;
         if (!SieveLines::leadingNumber(s, factor) || factor < 1) return false;
-        params.kFactors.push_back(static_cast<uint64_t>(factor));
+        factors.push_back(static_cast<uint64_t>(factor));
         s = std::strchr(s, '*');
         if (s == nullptr) break;
         ++s;
     }
-    params.kFactors.pop_back();
+    factors.pop_back();
     return true;
 }
 
 // A line before the first candidate line: the header, plain or k-factor form.
-bool readHeader(const char* line, bool& announced) {
+bool readHeader(const char* line, bool& announced, Contents& got) {
     std::string firstField;
     if (std::strchr(line, ':') != nullptr) {
         SieveLines::Header header;
@@ -137,8 +136,8 @@ bool readHeader(const char* line, bool& announced) {
             if (marker == nullptr) return rejectHeader();
             SieveLines::scanHeader(marker + 10, fields, header);
             if (fields < 5) return rejectHeader();
-            params.kIsProduct = true;
-            if (!readFactors(std::string(line, marker))) return rejectHeader();
+            got.kIsProduct = true;
+            if (!readFactors(std::string(line, marker), got.kFactors)) return rejectHeader();
         }
         // Every sieve needs a base of 2 or more, and a chain 3 to 100
         // members; other values would send the engines into meaningless or
@@ -154,18 +153,18 @@ bool readHeader(const char* line, bool& announced) {
                         header.chainLength, MinChainLength, MaxChainLength);
             return false;
         }
-        params.chainLength = header.chainLength;
-        params.base = static_cast<uint32_t>(header.base);
-        params.mode = mode;
+        got.chainLength = header.chainLength;
+        got.base = static_cast<uint32_t>(header.base);
+        got.mode = mode;
         firstField = header.firstField;
     }
-    params.varLetter = SieveCatalogue::varLetterOf(params.mode);
+    got.varLetter = SieveCatalogue::varLetterOf(got.mode);
     // Once per file: a file of one endless garbage line comes in many pieces.
     if (!announced)
         ShowStatusF("Opened the input file - counting the number of %c's and finding the range of %c...",
-                    params.varLetter, params.varLetter);
+                    got.varLetter, got.varLetter);
     announced = true;
-    if (!SieveLines::leadingNumber(firstField.c_str(), params.sievedTo)) return rejectHeader();
+    if (!SieveLines::leadingNumber(firstField.c_str(), got.sievedTo)) return rejectHeader();
     return true;
 }
 
@@ -173,12 +172,12 @@ struct FirstPass {
     uint64_t count = 0;
 };
 
-bool countCandidates(LineReader& file, FirstPass& pass) {
+bool countCandidates(LineReader& file, FirstPass& pass, Contents& got) {
     bool announced = false;
     bool rangeSet = false;
     int64_t previous = 0;
     // The bounds depend on the header alone: worked out again only when one is read.
-    ColumnLimits limits = limitsOf(params.mode, params.base);
+    ColumnLimits limits = limitsOf(got.mode, got.base);
     while (char* line = file.next()) {
         int64_t value = 0;
         int32_t fixed = 0;
@@ -187,7 +186,7 @@ bool countCandidates(LineReader& file, FirstPass& pass) {
             return rejectNumber(line);
         case LineKind::WrongParity:
             ShowStatusF("The line '%.60s' holds a %c of a parity that this sieve leaves out!", line,
-                        params.varLetter);
+                        got.varLetter);
             return false;
         case LineKind::Candidate:
             if (rangeSet && value <= previous) {
@@ -197,26 +196,26 @@ bool countCandidates(LineReader& file, FirstPass& pass) {
                 return false;
             }
             // One n (or k) for the whole file: the writer has only one.
-            if (rangeSet && fixed != params.fixedValue) {
+            if (rangeSet && fixed != got.fixedValue) {
                 ShowStatusF("The line '%.60s' does not have the %c of the lines before it (%d)!",
-                            line, SieveCatalogue::isFixedK(params.mode) ? 'k' : 'n',
-                            params.fixedValue);
+                            line, SieveCatalogue::isFixedK(got.mode) ? 'k' : 'n',
+                            got.fixedValue);
                 return false;
             }
-            if (!rangeSet) params.rangeMin = value;
+            if (!rangeSet) got.rangeMin = value;
             rangeSet = true;
-            params.rangeMax = previous = value;
-            params.fixedValue = fixed;
+            got.rangeMax = previous = value;
+            got.fixedValue = fixed;
             if (++pass.count > UINT32_MAX) {
                 ShowStatusF("The file holds more than %u %c's - please split it up.", UINT32_MAX,
-                            params.varLetter);
+                            got.varLetter);
                 return false;
             }
             break;
         case LineKind::Other:
             if (!rangeSet) {
-                if (!readHeader(line, announced)) return false;
-                limits = limitsOf(params.mode, params.base);
+                if (!readHeader(line, announced, got)) return false;
+                limits = limitsOf(got.mode, got.base);
             }
             break;
         case LineKind::Blank:
@@ -228,22 +227,21 @@ bool countCandidates(LineReader& file, FirstPass& pass) {
 
 // The second pass must see exactly what the first saw; a file changed in
 // between could otherwise overrun the store.
-bool fillStore(LineReader& file, uint32_t count) {
+bool fillStore(LineReader& file, uint32_t count, const Contents& got) {
     uint32_t added = 0;
     int64_t previous = -1;
     bool intact = true;
-    const ColumnLimits limits = limitsOf(params.mode, params.base);
-    const int32_t firstFixed = params.fixedValue;
+    const ColumnLimits limits = limitsOf(got.mode, got.base);
+    const int32_t firstFixed = got.fixedValue;
     while (char* line = file.next()) {
         int64_t value = 0;
         int32_t fixed = 0;
         const LineKind kind = candidateOf(line, limits, value, fixed);
         if (kind == LineKind::Other || kind == LineKind::Blank) continue;
         intact = kind == LineKind::Candidate && added < count && value > previous &&
-                 value >= params.rangeMin && value <= params.rangeMax && fixed == firstFixed;
+                 value >= got.rangeMin && value <= got.rangeMax && fixed == firstFixed;
         if (!intact) break;
-        CandidateStore::add(value);
-        params.fixedValue = fixed;
+        CandidateStore::add(value, got.rangeMin);
         previous = value;
         ++added;
     }
@@ -265,7 +263,7 @@ void walkSurvivors(Emit emit) {
     uint32_t written = 0;
     if (store.isBitmap) {
         uint32_t parityMask = 0xFFFFFFFF;
-        if (runValues.parityRestricted) {
+        if (isParityRestricted(params.mode, params.base)) {
             // Value rangeMin + i has the parity opposite the base's when i
             // has the parity of rangeMin + base + 1.
             const bool oddIndex = ((params.rangeMin ^ params.base ^ 1) & 1) != 0;
@@ -375,11 +373,12 @@ std::string fileBehind(const std::string& name) {
 
 // The whole file anew: written aside, synced, then renamed over the old one.
 // A stale "name.saving" of a killed save is removed first.
-bool replaceFile(const std::string& name, int64_t p) {
+bool replaceFile(const std::string& name, int64_t p, const SaveRules& rules) {
+    const std::string& keptBackupOf = rules.keptBackupOf;
     const std::string target = fileBehind(name);
     const std::string temporary = target + ".saving";
     ::unlink(temporary.c_str());
-    RetryNotice notice;
+    RetryNotice notice(rules.partsFile);
     for (;;) {
         OutputFile out;
         out.open(temporary, false, name, notice);
@@ -393,7 +392,7 @@ bool replaceFile(const std::string& name, int64_t p) {
     }
     // The backup is made before the rename, while name still holds the
     // previous save; a name not there yet leaves an older backup alone.
-    const bool backedUp = options.TwoSaveFiles && runValues.keptBackupOf != name && keepBackup(name);
+    const bool backedUp = options.TwoSaveFiles && keptBackupOf != name && keepBackup(name);
     while (std::rename(temporary.c_str(), target.c_str()) != 0) {
         notice.failed(name, errno);
         notice.wait(name, temporary);
@@ -404,8 +403,8 @@ bool replaceFile(const std::string& name, int64_t p) {
 
 // The later parts of a new sieve split into ranges: the lines go behind the
 // earlier ones.  A failed write is cut off again before the next attempt.
-void appendToFile(const std::string& name) {
-    RetryNotice notice;
+void appendToFile(const std::string& name, const std::string& partsFile) {
+    RetryNotice notice(partsFile);
     for (;;) {
         OutputFile out;
         out.open(name, true, name, notice);
@@ -421,41 +420,52 @@ void appendToFile(const std::string& name) {
 
 }  // namespace
 
-bool read(const std::string& name) {
-    params.base = 0;
-    params.mode = 1;
+void Contents::storeInto(SieveParams& into) const {
+    into.mode = mode;
+    into.base = base;
+    into.chainLength = chainLength;
+    into.kIsProduct = kIsProduct;
+    into.kFactors = kFactors;
+    into.sievedTo = sievedTo;
+    into.varLetter = varLetter;
+    into.rangeMin = rangeMin;
+    into.rangeMax = rangeMax;
+    into.fixedValue = fixedValue;
+}
+
+std::optional<Contents> read(const std::string& name) {
+    Contents got;
     LineReader file;
     if (!file.open(name) && !file.open(name + "~")) {
         ShowStatus("#mCannot open the input file");
-        return false;
+        return std::nullopt;
     }
-    params.sievedTo = 1;
-    params.kIsProduct = false;
     FirstPass pass;
-    if (!countCandidates(file, pass)) return false;
+    if (!countCandidates(file, pass, got)) return std::nullopt;
     if (pass.count == 0) {
-        ShowStatusF("#oThe file is empty - there are no %c's to sieve", params.varLetter);
-        return false;
+        ShowStatusF("#oThe file is empty - there are no %c's to sieve", got.varLetter);
+        return std::nullopt;
     }
     const auto count = static_cast<uint32_t>(pass.count);
     // The store's choice weighs the candidates' parity, which the header fixes.
-    runValues.parityRestricted = isParityRestricted(params.mode, params.base);
-    if (!CandidateStore::allocate(count, params.rangeMin, params.rangeMax, params.sievedTo))
-        return false;
+    got.parityRestricted = isParityRestricted(got.mode, got.base);
+    if (!CandidateStore::allocate(count, got.rangeMin, got.rangeMax, got.sievedTo, got.parityRestricted,
+                                  got.varLetter))
+        return std::nullopt;
     file.rewind();
-    if (!fillStore(file, count)) return false;
-    if (shiftsExponent(params.mode, params.base)) params.fixedValue -= 1;
-    return true;
+    if (!fillStore(file, count, got)) return std::nullopt;
+    if (shiftsExponent(got.mode, got.base)) got.fixedValue -= 1;
+    return got;
 }
 
-void save(const std::string& name, bool append, int64_t p) {
+void save(const std::string& name, bool append, int64_t p, const SaveRules& rules) {
     const std::time_t t0 = currentTime();
     ShowStatusF("%s Saving results to %s...", TimeOfDay(t0).c_str(), name.c_str());
     bool backedUp = false;
     if (append)
-        appendToFile(name);
+        appendToFile(name, rules.partsFile);
     else
-        backedUp = replaceFile(name, p);
+        backedUp = replaceFile(name, p, rules);
     const std::time_t t1 = currentTime();
     ShowStatusF("%s ...done.", TimeOfDay(t1).c_str());
     if (backedUp)

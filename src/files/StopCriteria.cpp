@@ -7,7 +7,6 @@
 
 #include "core/ProgramOptions.h"
 #include "core/RunState.h"
-#include "core/RunValues.h"
 
 namespace StopCriteria {
 namespace {
@@ -26,9 +25,9 @@ bool hoursPassed(std::time_t start, std::time_t now, int64_t hours) {
     return hoursExpressible(start, hours) && now > start + SecondsPerHour * hours;
 }
 
-void applyHours(std::time_t now) {
+void applyHours(const RunContext& run, std::time_t now) {
     if (sieving() && options.stopKind == StopKind::Hours &&
-        hoursPassed(runValues.periodStart, now, options.stopValue))
+        hoursPassed(run.periodStart, now, options.stopValue))
         stop();
 }
 

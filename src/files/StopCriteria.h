@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "core/RunContext.h"
+
 namespace StopCriteria {
 // More than `hours` hours have passed between start and now.  A number of
 // hours that the clock cannot express from start is no limit at all, rather
@@ -18,7 +20,7 @@ bool hoursPassed(std::time_t start, std::time_t now, int64_t hours);
 bool hoursExpressible(std::time_t start, int64_t hours);
 
 // The Hours criterion at now (the period started at the run's periodStart).
-void applyHours(std::time_t now);
+void applyHours(const RunContext& run, std::time_t now);
 // The Rate criterion for a smoothed rate of one removal every `seconds`.
 void applyRate(double seconds);
 // The Remaining criterion for the survivor count.

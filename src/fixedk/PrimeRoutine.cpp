@@ -9,9 +9,8 @@
 // hands them out of the batch one by one.
 #include "fixedk/PrimeRoutine.h"
 
-#include "core/Routines.h"
+#include "core/RunContext.h"
 #include "core/RunState.h"
-#include "core/RunValues.h"
 #include "core/SieveParams.h"
 #include "kernel/InverseTable.h"
 #include "fixedk/PlanBatch.h"
@@ -23,7 +22,7 @@
 namespace FixedK::PrimeRoutine {
 namespace {
 
-RunSearch run;
+RunSearch search;
 CandidateStore::ValueRemover remover = nullptr;
 bool ready = false;
 bool residueTest = true;  // the routine of the run wants the residue test
@@ -37,7 +36,7 @@ const SearchPlan* handedPlan = nullptr;
 
 // The first call of a run builds the tables; without them the run ends at
 // once, saved with p (not applied), as after a stop.
-bool setUp() {
+bool setUp(RunContext& run) {
     Family family = Family::ofRun();
     if (!residueTest) family.residueTest = false;
     if (family.base != 2) family.inverses = &InverseTable::entries();
@@ -45,9 +44,9 @@ bool setUp() {
     remover = CandidateStore::remover();
     Stride stride = strideOfCandidates();
     if (!stride.ok) stride = Stride{};
-    if (!run.prepare(family, stride)) {
+    if (!search.prepare(family, stride)) {
         runState = RunState::Interrupted;
-        runValues.ended = RunEnding::Kind::Finished;
+        run.ended = RunEnding::Kind::Finished;
         return false;
     }
     ready = true;
@@ -56,53 +55,54 @@ bool setUp() {
 
 // With worker threads: the search is set up here, before the workers copy
 // it, and the sieve thread strikes what they found.
-bool prepareThreads() {
-    if (!ready && !setUp()) return false;
-    WorkerSearch::publish(run);
+bool prepareThreads(RunContext& run) {
+    if (!ready && !setUp(run)) return false;
+    WorkerSearch::publish(search);
     return true;
 }
 
 // One prime's strikes: the run's tiny watch, what strikeAll finds, the
 // prime's ending.
 template <typename StrikeAll>
-void strikePrime(int64_t p, StrikeAll strikeAll) {
-    PrimeStrikes strikes(p, remover);
-    if (run.tiny) {
-        strikes.tinyFamily = &run.family;
-        strikes.tinyBound = runValues.tinyBound;
+void strikePrime(RunContext& run, int64_t p, StrikeAll strikeAll) {
+    PrimeStrikes strikes(run, p, remover);
+    if (search.tiny) {
+        strikes.tinyFamily = &search.family;
+        strikes.tinyBound = run.tinyBound;
     }
     const uint32_t before = store.survivors;
     if (strikeAll(strikes) && store.survivors != before) strikes.finish(PrimeStrikes::clockMoved());
 }
 
-void applyEvent(const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
-    strikePrime(static_cast<int64_t>(e.p), [&](PrimeStrikes& strikes) {
+void applyEvent(RunContext& run, const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
+    strikePrime(run, static_cast<int64_t>(e.p), [&](PrimeStrikes& strikes) {
         WorkerSearch::strikePositions(e, w, strikes);
         return true;
     });
 }
 
-void searchPrime(int64_t& p) {
-    if (!ready && !setUp()) return;
+void searchPrime(RunContext& run, int64_t& p) {
+    if (!ready && !setUp(run)) return;
     if (p == handedPrime)
-        strikePrime(p, [](PrimeStrikes& strikes) { return run.applyPlanned(strikes, handedPlan); });
+        strikePrime(run, p, [](PrimeStrikes& strikes) { return search.applyPlanned(strikes, handedPlan); });
     else
-        strikePrime(p, [](PrimeStrikes& strikes) { return run.apply(strikes); });
+        strikePrime(run, p, [](PrimeStrikes& strikes) { return search.apply(strikes); });
 }
 
 // The primes of a batch are those below the run's limit: the first one at or
 // above it stays in the source and goes to the driver unplanned, as does every
 // prime before the tables are set up.
-uint64_t belowLimit() {
+uint64_t belowLimit(int64_t limit) {
     uint64_t p = 0;
-    return PrimeSource::take(&p, 1, static_cast<uint64_t>(runValues.fetchLimit)) == 1 ? p : 0;
+    return PrimeSource::take(&p, 1, static_cast<uint64_t>(limit)) == 1 ? p : 0;
 }
 
 }  // namespace
 
-int64_t next() {
+int64_t next(const RunContext& run) {
     if (ready && nextInBatch >= batch.size()) {
-        batch.fill(belowLimit, run.family, run.stride, run.costs, run.walks);
+        const int64_t limit = run.fetchLimit;
+        batch.fill([limit] { return belowLimit(limit); }, search.family, search.stride, search.costs, search.walks);
         nextInBatch = 0;
     }
     if (!ready || nextInBatch >= batch.size()) {
@@ -114,11 +114,11 @@ int64_t next() {
     return handedPrime;
 }
 
-ResidueRoutine choose(ThreadedForm& threaded) {
+ResidueRoutine choose(const RunContext& run, ThreadedForm& threaded) {
     ready = false;
     nextInBatch = batch.size();
     handedPrime = 0;
-    run.tiny = runValues.tinyMode;
+    search.tiny = run.tinyMode;
     threaded = ThreadedForm{};
     threaded.work = WorkerSearch::work;
     threaded.apply = applyEvent;

@@ -6,18 +6,18 @@
 // do; in a tiny run a number equal to the prime stays.
 #pragma once
 
-#include "core/Routines.h"
+#include "core/RunContext.h"
 #include "kernel/ThreadedForm.h"
 
 namespace FixedK::PrimeRoutine {
 
-// The routine of the run in params, which sets up its tables at its first
-// call; sets threaded to its split for worker threads.
-ResidueRoutine choose(ThreadedForm& threaded);
+// The routine of the run in params (tiny or not by the run), which sets up
+// its tables at its first call; sets threaded to its split for worker threads.
+ResidueRoutine choose(const RunContext& run, ThreadedForm& threaded);
 
 // The driver's next prime on one thread, its plan made with a batch of the
-// primes after it (all below the run's limit); the routine searches a prime
-// from elsewhere on its own.
-int64_t next();
+// primes after it (all below the run's fetchLimit); the routine searches a
+// prime from elsewhere on its own.
+int64_t next(const RunContext& run);
 
 }  // namespace FixedK::PrimeRoutine

@@ -10,9 +10,9 @@ namespace FixedK {
 bool PrimeStrikes::clockMoved() { return static_cast<int32_t>(currentTime()) != rateWindow.newestTime(); }
 
 void PrimeStrikes::finish(bool report) {
-    if (options.verify) VerifyRemoval(static_cast<int32_t>(lastRemoved), params.fixedValue, p);
+    if (options.verify) VerifyRemoval(run, static_cast<int32_t>(lastRemoved), params.fixedValue, p);
     if (report) ReportProgress(currentTime(), p, lastRemoved);
-    Removal::checkSurvivors(p);
+    Removal::checkSurvivors(run, p);
 }
 
 }  // namespace FixedK

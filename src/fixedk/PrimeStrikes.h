@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/ProgramOptions.h"
+#include "core/RunContext.h"
 #include "core/SieveParams.h"
 #include "files/CandidateStore.h"
 #include "files/Removal.h"
@@ -22,6 +23,7 @@
 namespace FixedK {
 
 struct PrimeStrikes {
+    RunContext& run;
     int64_t p = 0;
     int64_t lastRemoved = 0;  // the n removed last, 0 = none
     bool removed = false;
@@ -30,7 +32,8 @@ struct PrimeStrikes {
     const Family* tinyFamily = nullptr;
     int64_t tinyBound = 0;
 
-    PrimeStrikes(int64_t prime, CandidateStore::ValueRemover remover) : p(prime), remove(remover) {}
+    PrimeStrikes(RunContext& context, int64_t prime, CandidateStore::ValueRemover remover)
+        : run(context), p(prime), remove(remover) {}
 
     // Removes the n of position (any value; those at or past N are no
     // candidates).
@@ -41,7 +44,7 @@ struct PrimeStrikes {
         --store.survivors;
         removed = true;
         lastRemoved = n;
-        if (options.logRemoved) LogRemoval(p, n);
+        if (options.logRemoved) LogRemoval(run, p, n);
     }
 
     // The ending of a prime that removed something: verification of the last

@@ -6,7 +6,7 @@
 #include "fixedk/WholeRun.h"
 
 #include "core/RunState.h"
-#include "core/RunValues.h"
+#include "core/RunContext.h"
 #include "core/SieveParams.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
@@ -28,8 +28,8 @@ CandidateStore::ValueRemover remover = nullptr;
 
 // Strikes what the search of p found, with the prime's ending.
 template <typename StrikeAll>
-void strike(int64_t p, bool& reportDue, StrikeAll strikeAll) {
-    PrimeStrikes strikes(p, remover);
+void strike(RunContext& run, int64_t p, bool& reportDue, StrikeAll strikeAll) {
+    PrimeStrikes strikes(run, p, remover);
     const uint32_t before = store.survivors;
     if (strikeAll(strikes) && store.survivors != before) {
         strikes.finish(reportDue);
@@ -69,11 +69,11 @@ RunEnding prepare() {
 
 bool firstPhase() { return params.sievedTo < FirstPhaseEnd; }
 
-void strikeFirstPhase(int64_t p, bool& reportDue) {
-    strike(p, reportDue, [](PrimeStrikes& strikes) { return search.apply(strikes); });
-    if (p >= FirstPhaseEnd && runValues.ended == RunEnding::Kind::Going) {
+void strikeFirstPhase(RunContext& run, int64_t p, bool& reportDue) {
+    strike(run, p, reportDue, [](PrimeStrikes& strikes) { return search.apply(strikes); });
+    if (p >= FirstPhaseEnd && run.ended == RunEnding::Kind::Going) {
         params.sievedTo = FirstPhaseEnd + 1;
-        runValues.ended = RunEnding::Kind::PhaseDone;
+        run.ended = RunEnding::Kind::PhaseDone;
     }
 }
 
@@ -86,17 +86,17 @@ int64_t nextPlanned() {
     return static_cast<int64_t>(batch.prime(nextInBatch++));
 }
 
-void strikePlanned(int64_t p, bool& reportDue) {
+void strikePlanned(RunContext& run, int64_t p, bool& reportDue) {
     const SearchPlan* plan = batch.plan(nextInBatch - 1);
-    strike(p, reportDue, [plan](PrimeStrikes& strikes) { return search.applyPlanned(strikes, plan); });
+    strike(run, p, reportDue, [plan](PrimeStrikes& strikes) { return search.applyPlanned(strikes, plan); });
 }
 
 void publishForWorkers() { WorkerSearch::publish(search); }
 
 uint64_t windowLength(uint64_t lo) { return WorkerSearch::windowLength(lo); }
 
-void strikeEvent(const PrimeWindows::Event& e, const PrimeWindows::Window& w, bool& reportDue) {
-    strike(static_cast<int64_t>(e.p), reportDue, [&](PrimeStrikes& strikes) {
+void strikeEvent(RunContext& run, const PrimeWindows::Event& e, const PrimeWindows::Window& w, bool& reportDue) {
+    strike(run, static_cast<int64_t>(e.p), reportDue, [&](PrimeStrikes& strikes) {
         WorkerSearch::strikePositions(e, w, strikes);
         return true;
     });

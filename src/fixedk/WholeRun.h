@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "core/RunContext.h"
 #include "core/RunEnding.h"
 #include "kernel/PrimeWindows.h"
 
@@ -32,14 +33,14 @@ bool firstPhase();
 
 // The first phase, one prime at a time: searches p and strikes what it
 // finds (reporting when reportDue says so, which it then clears); the prime
-// that ends the phase latches PhaseDone.
-void strikeFirstPhase(int64_t p, bool& reportDue);
+// that ends the phase latches PhaseDone in the run.
+void strikeFirstPhase(RunContext& run, int64_t p, bool& reportDue);
 
 // The second phase, with the plans made a batch of primes at a time: the next
 // prime of the batch (a new batch is planned when one is used up), then its
 // strikes.
 int64_t nextPlanned();
-void strikePlanned(int64_t p, bool& reportDue);
+void strikePlanned(RunContext& run, int64_t p, bool& reportDue);
 
 // The second phase on worker threads: the search the workers copy (publish,
 // before they start), their work and window length, and the strikes of what
@@ -47,6 +48,6 @@ void strikePlanned(int64_t p, bool& reportDue);
 void publishForWorkers();
 extern const PrimeWindows::Work work;
 uint64_t windowLength(uint64_t lo);
-void strikeEvent(const PrimeWindows::Event& e, const PrimeWindows::Window& w, bool& reportDue);
+void strikeEvent(RunContext& run, const PrimeWindows::Event& e, const PrimeWindows::Window& w, bool& reportDue);
 
 }  // namespace FixedK::WholeRun

@@ -2,13 +2,12 @@
 // a block (the driver's prime and the primes after it, below the run's
 // limit), compute the residues of the block (a pure function of the block's
 // primes and the run's constants), then strike each prime in order through
-// routines.strike.  Only the strike step touches the store.
+// the run's strike routine.  Only the strike step touches the store.
 #include "fixedn/ResidueMembers.h"
 
 #include <vector>
 
 #include "core/SieveParams.h"
-#include "core/RunValues.h"
 #include "fixedn/StrikeLoops.h"
 #include "fixedn/StrikeRoutines.h"
 #include "fixedn/SieveRunFeed.h"
@@ -38,22 +37,22 @@ struct RunConstants {
     // primes strike (the tiny routines only ever move a class up).
     StrikeRoutines::Classes filter;
 };
-RunConstants run;
+RunConstants constants;
 
 // The block residues of every family.
-void pow2Block(const uint64_t* p, uint64_t* r, uint64_t*, int count) { ResidueBlock::invPow2(p, r, count, run.n); }
+void pow2Block(const uint64_t* p, uint64_t* r, uint64_t*, int count) { ResidueBlock::invPow2(p, r, count, constants.n); }
 void baseBlock(const uint64_t* p, uint64_t* r, uint64_t* binv, int count) {
-    ResidueBlock::baseInverse(p, r, binv, count, run.base, run.n, run.table, run.tableLimit);
+    ResidueBlock::baseInverse(p, r, binv, count, constants.base, constants.n, constants.table, constants.tableLimit);
 }
 void progressionBlock(const uint64_t* p, uint64_t* r, uint64_t*, int count) {
-    ResidueBlock::halfOneMinusPowBase(p, r, count, run.base, run.n);
+    ResidueBlock::halfOneMinusPowBase(p, r, count, constants.base, constants.n);
 }
 void primorialBlock(const uint64_t* p, uint64_t* r, uint64_t*, int count) {
-    ResidueBlock::productMod(p, r, count, run.factors);
+    ResidueBlock::productMod(p, r, count, constants.factors);
     ResidueBlock::primorialInverse(p, r, count);
 }
 void primorialProgressionBlock(const uint64_t* p, uint64_t* r, uint64_t*, int count) {
-    ResidueBlock::productMod(p, r, count, run.factors);
+    ResidueBlock::productMod(p, r, count, constants.factors);
     ResidueBlock::primorialProgression(p, r, count);
 }
 
@@ -65,19 +64,19 @@ struct Block {
     const uint64_t* moduli() const { return reinterpret_cast<const uint64_t*>(primes); }
 };
 
-void fetch(int64_t p, Block& b) {
+void fetch(const RunContext& run, int64_t p, Block& b) {
     b.primes[0] = p;
-    b.count = 1 + SieveRunFeed::take(b.primes + 1, W - 1, runValues.fetchLimit);
+    b.count = 1 + SieveRunFeed::take(b.primes + 1, W - 1, run.fetchLimit);
 }
 
 // Strikes the primes of a block in order through strikeOne(i); a block that
 // reaches the strike loop's hand-over point hands over before the prime that
 // reaches it (one test per block otherwise).
 template <typename StrikeOne>
-inline void strikeInOrder(const Block& b, StrikeOne strikeOne) {
-    if (b.primes[b.count - 1] >= routines.handOverAt) [[unlikely]] {
+inline void strikeInOrder(RunContext& run, const Block& b, StrikeOne strikeOne) {
+    if (b.primes[b.count - 1] >= run.handOverAt) [[unlikely]] {
         for (int i = 0; i < b.count; ++i) {
-            StrikeLoops::reach(b.primes[i]);
+            StrikeLoops::reach(run, b.primes[i]);
             strikeOne(i);
         }
         return;
@@ -89,20 +88,20 @@ inline void strikeInOrder(const Block& b, StrikeOne strikeOne) {
 // modulus failed its check): nothing is struck.  The forms of a general base
 // that step by the base hand the strike routine b^-1 with the residue.
 template <bool WithInverse>
-void strike(const Block& b) {
-    const StrikeRoutine routine = routines.strike;
-    strikeInOrder(b, [&b, routine](int i) {
+void strike(RunContext& run, const Block& b) {
+    const StrikeRoutine routine = run.strike;
+    strikeInOrder(run, b, [&run, &b, routine](int i) {
         if (b.r[i] == 0) return;
         int64_t p = b.primes[i];
-        routine(p, static_cast<int64_t>(b.r[i]), WithInverse ? b.binv[i] : 0);
+        routine(run, p, static_cast<int64_t>(b.r[i]), WithInverse ? b.binv[i] : 0);
     });
 }
 template <BlockResidues Residues, bool WithInverse>
-void throughStrike(int64_t& p) {
+void throughStrike(RunContext& run, int64_t& p) {
     Block b;
-    fetch(p, b);
+    fetch(run, p, b);
     Residues(b.moduli(), b.r, b.binv, b.count);
-    strike<WithInverse>(b);
+    strike<WithInverse>(run, b);
 }
 
 // The strike routines of k.b^n+1 (class p - r), k.b^n-1 (class r) and the
@@ -111,25 +110,25 @@ void throughStrike(int64_t& p) {
 // every class: the multi-form loop may install the single-form one.
 enum class Classes { Plus, Minus, Twin };
 template <Classes kind>
-inline void strikeClassesOf(int64_t q, int64_t r) {
+inline void strikeClassesOf(RunContext& run, int64_t q, int64_t r) {
     const int64_t rangeMax = params.rangeMax;
-    if (kind != Classes::Plus && r <= rangeMax) routines.loop(r, q);
-    if (kind != Classes::Minus && q - r <= rangeMax) routines.loop(q - r, q);
+    if (kind != Classes::Plus && r <= rangeMax) run.loop(run, r, q);
+    if (kind != Classes::Minus && q - r <= rangeMax) run.loop(run, q - r, q);
 }
 template <BlockResidues Residues, Classes kind>
-void direct(int64_t& p) {
+void direct(RunContext& run, int64_t& p) {
     Block b;
-    fetch(p, b);
+    fetch(run, p, b);
     Residues(b.moduli(), b.r, b.binv, b.count);
-    strikeInOrder(b, [&b](int i) {
-        if (b.r[i] != 0) strikeClassesOf<kind>(b.primes[i], static_cast<int64_t>(b.r[i]));
+    strikeInOrder(run, b, [&run, &b](int i) {
+        if (b.r[i] != 0) strikeClassesOf<kind>(run, b.primes[i], static_cast<int64_t>(b.r[i]));
     });
 }
 
 // The residues of a stretch of primes, in blocks of W like the routines (the
 // split sweep's, and the workers').
 void stretchResidues(const uint64_t* primes, size_t count, uint64_t* r, uint64_t* binv) {
-    const BlockResidues residues = run.residues;
+    const BlockResidues residues = constants.residues;
     for (size_t at = 0; at < count; at += W)
         residues(primes + at, r + at, binv + at, static_cast<int>(count - at < W ? count - at : W));
 }
@@ -157,20 +156,20 @@ bool minusStrikes(uint64_t, uint64_t r) { return r != 0 && r <= static_cast<uint
 bool twinStrikes(uint64_t p, uint64_t r) { return plusStrikes(p, r) || minusStrikes(p, r); }
 
 template <Classes kind>
-void applyClasses(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
-    StrikeLoops::reach(static_cast<int64_t>(e.p));
-    strikeClassesOf<kind>(static_cast<int64_t>(e.p), static_cast<int64_t>(e.a));
+void applyClasses(RunContext& run, const PrimeWindows::Event& e, const PrimeWindows::Window&) {
+    StrikeLoops::reach(run, static_cast<int64_t>(e.p));
+    strikeClassesOf<kind>(run, static_cast<int64_t>(e.p), static_cast<int64_t>(e.a));
 }
 
 void workByClasses(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
     uint64_t r[W], binv[W];
-    const auto classes = static_cast<size_t>(run.filter.count);
+    const auto classes = static_cast<size_t>(constants.filter.count);
     thread_local std::vector<int64_t> k;
     k.resize(W * classes);
     for (size_t at = 0; at < count; at += W) {
         const size_t n = count - at < W ? count - at : W;
         stretchResidues(primes + at, n, r, binv);
-        run.filter.classes(primes + at, r, binv, n, k.data());
+        constants.filter.classes(primes + at, r, binv, n, k.data());
         for (size_t i = 0; i < n; ++i) {
             if (r[i] == 0) continue;
             bool strikes = false;
@@ -179,28 +178,28 @@ void workByClasses(const uint64_t* primes, size_t count, uint64_t first, PrimeWi
         }
     }
 }
-void applyStrike(const PrimeWindows::Event& e, const PrimeWindows::Window&) {
+void applyStrike(RunContext& run, const PrimeWindows::Event& e, const PrimeWindows::Window&) {
     auto p = static_cast<int64_t>(e.p);
-    StrikeLoops::reach(p);
-    routines.strike(p, static_cast<int64_t>(e.a), e.b);
+    StrikeLoops::reach(run, p);
+    run.strike(run, p, static_cast<int64_t>(e.a), e.b);
 }
 
 }  // namespace
 
-void Base2Residue(int64_t& p) { throughStrike<pow2Block, false>(p); }
-void Base2PlusResidue(int64_t& p) { direct<pow2Block, Classes::Plus>(p); }
-void Base2MinusResidue(int64_t& p) { direct<pow2Block, Classes::Minus>(p); }
-void Base2TwinResidue(int64_t& p) { direct<pow2Block, Classes::Twin>(p); }
+void Base2Residue(RunContext& run, int64_t& p) { throughStrike<pow2Block, false>(run, p); }
+void Base2PlusResidue(RunContext& run, int64_t& p) { direct<pow2Block, Classes::Plus>(run, p); }
+void Base2MinusResidue(RunContext& run, int64_t& p) { direct<pow2Block, Classes::Minus>(run, p); }
+void Base2TwinResidue(RunContext& run, int64_t& p) { direct<pow2Block, Classes::Twin>(run, p); }
 // Any other base: the kernel takes the table or the Fermat route prime by
 // prime, so one member serves the whole run.
-void BasePlusResidue(int64_t& p) { direct<baseBlock, Classes::Plus>(p); }
-void BaseMinusResidue(int64_t& p) { direct<baseBlock, Classes::Minus>(p); }
-void BaseTwinResidue(int64_t& p) { direct<baseBlock, Classes::Twin>(p); }
-void Progression2Residue(int64_t& p) { throughStrike<progressionBlock, false>(p); }
-void ProgressionBaseResidue(int64_t& p) { throughStrike<progressionBlock, false>(p); }
-void BaseResidue(int64_t& p) { throughStrike<baseBlock, true>(p); }
-void PrimorialResidue(int64_t& p) { throughStrike<primorialBlock, false>(p); }
-void PrimorialProgressionResidue(int64_t& p) { throughStrike<primorialProgressionBlock, false>(p); }
+void BasePlusResidue(RunContext& run, int64_t& p) { direct<baseBlock, Classes::Plus>(run, p); }
+void BaseMinusResidue(RunContext& run, int64_t& p) { direct<baseBlock, Classes::Minus>(run, p); }
+void BaseTwinResidue(RunContext& run, int64_t& p) { direct<baseBlock, Classes::Twin>(run, p); }
+void Progression2Residue(RunContext& run, int64_t& p) { throughStrike<progressionBlock, false>(run, p); }
+void ProgressionBaseResidue(RunContext& run, int64_t& p) { throughStrike<progressionBlock, false>(run, p); }
+void BaseResidue(RunContext& run, int64_t& p) { throughStrike<baseBlock, true>(run, p); }
+void PrimorialResidue(RunContext& run, int64_t& p) { throughStrike<primorialBlock, false>(run, p); }
+void PrimorialProgressionResidue(RunContext& run, int64_t& p) { throughStrike<primorialProgressionBlock, false>(run, p); }
 
 namespace {
 // The worker windows of the run and, for a normal strike routine, the
@@ -222,11 +221,11 @@ ThreadedForm threadedOf(SieveMode mode, uint32_t base, StrikeRoutine strike) {
     } else if (StrikeRoutines::isNormalRoutineOf(strike, 0x3)) {
         light(workOf<twinStrikes>, applyClasses<Classes::Twin>, 2);
     } else {
-        run.filter = StrikeRoutines::classesOf(StrikeRoutines::select(mode, base, false), mode);
-        if (run.filter.classes != nullptr) {
+        constants.filter = StrikeRoutines::classesOf(StrikeRoutines::select(mode, base, false), mode);
+        if (constants.filter.classes != nullptr) {
             form.work = workByClasses;
             form.apply = applyStrike;
-            form.share = run.filter.count;
+            form.share = constants.filter.count;
         }
     }
     const StrikeRoutines::Classes classes = StrikeRoutines::classesOf(strike, mode);
@@ -241,8 +240,8 @@ ThreadedForm threadedOf(SieveMode mode, uint32_t base, StrikeRoutine strike) {
 ResidueRoutine baseRoutine(uint32_t base, StrikeRoutine strike) {
     const bool tabled = InverseTable::build(base);
     if (tabled) {
-        run.table = InverseTable::entries().data();
-        run.tableLimit = InverseTable::tableLimit(base);
+        constants.table = InverseTable::entries().data();
+        constants.tableLimit = InverseTable::tableLimit(base);
     }
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x1)) return BasePlusResidue;
     if (StrikeRoutines::isNormalRoutineOf(strike, 0x2)) return BaseMinusResidue;
@@ -259,24 +258,24 @@ ResidueRoutine base2Routine(StrikeRoutine strike) {
 
 ResidueRoutine choose(SieveMode mode, uint32_t base, uint32_t n, StrikeRoutine strike,
                       ThreadedForm& threaded) {
-    run = RunConstants{};
-    run.n = n;
-    run.base = base;
+    constants = RunConstants{};
+    constants.n = n;
+    constants.base = base;
     const bool progression = (mode & Mode::Progression) != 0;
     ResidueRoutine routine;
     if (mode & Mode::Primorial) {
-        run.factors = BaseBatch::pack(ModKernel::primorialPrimes(n, mode));
+        constants.factors = BaseBatch::pack(ModKernel::primorialPrimes(n, mode));
         routine = progression ? PrimorialProgressionResidue : PrimorialResidue;
-        run.residues = progression ? primorialProgressionBlock : primorialBlock;
+        constants.residues = progression ? primorialProgressionBlock : primorialBlock;
     } else if (progression) {
         routine = base == 2 ? Progression2Residue : ProgressionBaseResidue;
-        run.residues = progressionBlock;
+        constants.residues = progressionBlock;
     } else if (base != 2) {
         routine = baseRoutine(base, strike);
-        run.residues = baseBlock;
+        constants.residues = baseBlock;
     } else {
         routine = base2Routine(strike);
-        run.residues = pow2Block;
+        constants.residues = pow2Block;
     }
     threaded = threadedOf(mode, base, strike);
     return routine;

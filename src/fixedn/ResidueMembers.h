@@ -12,31 +12,31 @@
 #include <vector>
 
 #include "core/SieveMode.h"
-#include "core/Routines.h"
+#include "core/RunContext.h"
 #include "kernel/ThreadedForm.h"
 
 namespace ResidueMembers {
 
 // The members (names of the families they serve and the range they start in).
-void Base2Residue(int64_t& p);              // base 2
+void Base2Residue(RunContext& run, int64_t& p);              // base 2
 // Base 2 with the normal strike routine of k.2^n+1, k.2^n-1 or the twins:
 // the classes go straight to the strike loop, without the strike routine.
-void Base2PlusResidue(int64_t& p);
-void Base2MinusResidue(int64_t& p);
-void Base2TwinResidue(int64_t& p);
-void Progression2Residue(int64_t& p);       // b^n+2k-1, base 2
-void ProgressionBaseResidue(int64_t& p);    // b^n+2k-1 (-2), other bases
+void Base2PlusResidue(RunContext& run, int64_t& p);
+void Base2MinusResidue(RunContext& run, int64_t& p);
+void Base2TwinResidue(RunContext& run, int64_t& p);
+void Progression2Residue(RunContext& run, int64_t& p);       // b^n+2k-1, base 2
+void ProgressionBaseResidue(RunContext& run, int64_t& p);    // b^n+2k-1 (-2), other bases
 // Any other base; the kernel takes b^-1 from the inverse table for the
 // primes it reaches (bases up to 255,255), by Fermat for the others.
-void BaseResidue(int64_t& p);
+void BaseResidue(RunContext& run, int64_t& p);
 // Any other base with the normal strike routine of k.b^n+1, k.b^n-1 or the
 // twins, straight to the strike loop; the table serves the primes it
 // reaches, the Fermat route the others.
-void BasePlusResidue(int64_t& p);
-void BaseMinusResidue(int64_t& p);
-void BaseTwinResidue(int64_t& p);
-void PrimorialResidue(int64_t& p);          // k.n#+-1 and relatives
-void PrimorialProgressionResidue(int64_t& p);  // n#+2k-1
+void BasePlusResidue(RunContext& run, int64_t& p);
+void BaseMinusResidue(RunContext& run, int64_t& p);
+void BaseTwinResidue(RunContext& run, int64_t& p);
+void PrimorialResidue(RunContext& run, int64_t& p);          // k.n#+-1 and relatives
+void PrimorialProgressionResidue(RunContext& run, int64_t& p);  // n#+2k-1
 
 // The per-run set-up and the member for a fixed-n run of this mode and base,
 // given the strike routine chosen for the run:

@@ -12,7 +12,6 @@
 
 #include "core/ProgramOptions.h"
 #include "core/RunState.h"
-#include "core/RunValues.h"
 #include "core/SieveParams.h"
 #include "files/CandidateStore.h"
 #include "files/StopCriteria.h"
@@ -56,6 +55,9 @@ uint64_t firstFrom(uint64_t at, uint64_t stride, uint64_t bound) {
 }
 
 struct Round {
+    // The run's constants, which every thread reads (the sieve thread writes
+    // the run only between the jobs).
+    const RunContext* run = nullptr;
     ThreadedForm form;
     std::vector<uint64_t> primes;
     size_t count = 0;
@@ -111,7 +113,7 @@ void residueJob(unsigned part, unsigned parts, void* context) {
     const int64_t rangeMin = params.rangeMin, rangeMax = params.rangeMax;
     const auto list = [&](int64_t k0, int64_t p) {
         int64_t step;
-        if (!StrikeLoops::Shared::classWindow(k0, p, step)) return;
+        if (!StrikeLoops::Shared::classWindow(*round.run, k0, p, step)) return;
         if (p >= reportP) {
             reportP = p;
             reportK = k0;
@@ -226,34 +228,35 @@ uint64_t listedOf(uint64_t p, const Round& round, uint64_t strikes) {
 
 }  // namespace
 
-int64_t top(const ThreadedForm& form, int64_t limit) {
+int64_t top(const RunContext& run, const ThreadedForm& form, int64_t limit) {
     int64_t end = std::min(limit, StrikeLoops::SingleFormLimit);
     if (uint64_t{store.bits} < cacheBits) {
         // Members per prime: classes * bits / (p * the step factor).
-        const uint64_t step = runValues.parityRestricted ? 2 : 1;
+        const uint64_t step = run.parityRestricted ? 2 : 1;
         const uint64_t p = uint64_t{store.bits} * static_cast<uint64_t>(form.classCount) / (step * InCacheMembers);
         end = std::min(end, static_cast<int64_t>(p));
     }
     return end;
 }
 
-bool suits(const ThreadedForm& form, int64_t limit) {
+bool suits(const RunContext& run, const ThreadedForm& form, int64_t limit) {
     // A bitmap that the cache holds is struck fast enough by the sieve
     // thread alone: the workers' windows serve the forms that have them.
     if (form.lightEvents && uint64_t{store.bits} < cacheBits) return false;
     return store.isBitmap && !options.verify && form.residues != nullptr && form.classes != nullptr &&
-           form.classCount > 0 && form.classCount <= MaxClasses && params.sievedTo < top(form, limit);
+           form.classCount > 0 && form.classCount <= MaxClasses && params.sievedTo < top(run, form, limit);
 }
 
-RunEnding sweep(PrimeLook& look, const ThreadedForm& form, int64_t limit, unsigned threads) {
-    const int64_t end = top(form, limit);
+RunEnding sweep(RunContext& run, PrimeLook& look, const ThreadedForm& form, int64_t limit, unsigned threads) {
+    const int64_t end = top(run, form, limit);
     PartCrew crew;
     crew.start(std::min(threads, MaxParts));
     const auto owned = std::make_unique<Round>();
     Round& round = *owned;
+    round.run = &run;
     round.form = form;
     round.classes = round.form.classCount;
-    round.stepFactor = runValues.parityRestricted ? 2 : 1;
+    round.stepFactor = run.parityRestricted ? 2 : 1;
     round.primes.resize(RoundPrimes);
     round.parts = crew.parts();
     const uint64_t bits = store.bits, lines = (bits + LineBits - 1) / LineBits;
@@ -278,7 +281,7 @@ RunEnding sweep(PrimeLook& look, const ThreadedForm& form, int64_t limit, unsign
         // A block: its first prime and the ones the residue routine would take after it.
         const auto addBlock = [&](int64_t first) {
             primes[n] = static_cast<uint64_t>(first);
-            n += 1 + PrimeSource::take(primes + n + 1, W - 1, static_cast<uint64_t>(runValues.fetchLimit));
+            n += 1 + PrimeSource::take(primes + n + 1, W - 1, static_cast<uint64_t>(run.fetchLimit));
         };
         addBlock(p);
         uint64_t strikes = blockStrikes(primes[0], round.classes);
@@ -301,9 +304,9 @@ RunEnding sweep(PrimeLook& look, const ThreadedForm& form, int64_t limit, unsign
             // What the loops hold is struck first, as the next prime's first
             // strike would; should that stop the run, the round's first block
             // still goes through, as with one thread.
-            StrikeLoops::flush(p);
+            StrikeLoops::flush(run, p);
             loopsHold = false;
-            alone = runValues.ended != RunEnding::Kind::Going || !RunState::running();
+            alone = run.ended != RunEnding::Kind::Going || !RunState::running();
         }
         // A round whose strikes could bring the count to the floor can be
         // undone: it notes the bits it clears when they cannot outnumber the
@@ -347,7 +350,7 @@ RunEnding sweep(PrimeLook& look, const ThreadedForm& form, int64_t limit, unsign
             // naming the last prime of the round with a class in the range
             // and that class's first member (a round without one strikes
             // nothing, and no loop of one thread would have looked).
-            StrikeLoops::Shared::addWork(strikes);
+            StrikeLoops::Shared::addWork(run, strikes);
             int64_t reportP = 0, reportK = 0;
             for (unsigned part = 0; part < round.parts; ++part)
                 if (round.reportP[part] > reportP) {
@@ -355,7 +358,7 @@ RunEnding sweep(PrimeLook& look, const ThreadedForm& form, int64_t limit, unsign
                     reportK = round.reportK[part];
                 }
             if (reportP != 0)
-                StrikeLoops::Shared::clockCheck(reportP, reportK,
+                StrikeLoops::Shared::clockCheck(run, reportP, reportK,
                                                 reportP * static_cast<int64_t>(round.stepFactor));
             p = next;
             continue;
@@ -368,8 +371,8 @@ RunEnding sweep(PrimeLook& look, const ThreadedForm& form, int64_t limit, unsign
             p = static_cast<int64_t>(PrimeSource::next());
             if (p > lastOfRound) break;
             if (!firstBlock && !look.pass(p)) return {RunEnding::Kind::Looked, p};
-            routines.residue(p);
-            if (runValues.ended != RunEnding::Kind::Going) return latchedEnding(p);
+            run.residue(run, p);
+            if (run.ended != RunEnding::Kind::Going) return run.latchedEnding(p);
         }
         loopsHold = true;
     }

@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "core/PrimeLook.h"
-#include "core/Routines.h"
+#include "core/RunContext.h"
 #include "core/RunEnding.h"
 #include "kernel/ThreadedForm.h"
 
@@ -34,12 +34,12 @@ inline uint64_t cacheBits = uint64_t{1} << 25;
 // Whether the run suits the sweep: a bitmap (too large for the cache when
 // the form's events are light), no verification, a form with classes,
 // and primes below the top still to apply.
-bool suits(const ThreadedForm& form, int64_t limit);
+bool suits(const RunContext& run, const ThreadedForm& form, int64_t limit);
 
 // The primes below this go through the sweep: below 10^9 (above it the
 // bitmap loops report every removal) and, on a bitmap the cache holds, while
 // a prime has many members in the range.
-int64_t top(const ThreadedForm& form, int64_t limit);
+int64_t top(const RunContext& run, const ThreadedForm& form, int64_t limit);
 
 // Applies the primes above params.sievedTo up to the top through the form's
 // residues and classes, with `threads`
@@ -48,6 +48,6 @@ int64_t top(const ThreadedForm& form, int64_t limit);
 // first prime not applied, starts a block), Looked (the look refused p, not
 // applied), or with the ending that a strike of the one-thread routines
 // latched (Finished with the prime handed to the routine, Emptied).
-RunEnding sweep(PrimeLook& look, const ThreadedForm& form, int64_t limit, unsigned threads);
+RunEnding sweep(RunContext& run, PrimeLook& look, const ThreadedForm& form, int64_t limit, unsigned threads);
 
 }  // namespace SplitSweep

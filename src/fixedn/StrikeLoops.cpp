@@ -6,7 +6,6 @@
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
 #include "files/Removal.h"
-#include "core/RunValues.h"
 #include "fixedn/StrikeLoopsQueue.h"
 #include "fixedn/StrikeLoopsShared.h"
 
@@ -15,33 +14,33 @@ using Shared::sparseRatio;
 
 namespace {
 // The step of a class of p in the array: p, or 2p when one parity is stored.
-int64_t arrayStep(int64_t p) { return (runValues.parityRestricted ? 2 : 1) * p; }
+int64_t arrayStep(const RunContext& run, int64_t p) { return (run.parityRestricted ? 2 : 1) * p; }
 
 // Whether a pass over all array entries costs more than lookups for p.
-bool lookupsPay(int64_t p) { return sparseRatio(arrayStep(p)) < 3.0; }
+bool lookupsPay(const RunContext& run, int64_t p) { return sparseRatio(arrayStep(run, p)) < 3.0; }
 
 // The first prime for which lookups pay.  The ratio falls as p grows, so a
 // bisection finds the very point where the sparse loop used to give way.
-int64_t lookupsPayFrom() {
+int64_t lookupsPayFrom(const RunContext& run) {
     int64_t lo = 1, hi = INT64_MAX / 4;
-    if (!lookupsPay(hi)) return INT64_MAX;
+    if (!lookupsPay(run, hi)) return INT64_MAX;
     while (lo < hi) {
         const int64_t mid = lo + (hi - lo) / 2;
-        if (lookupsPay(mid)) hi = mid;
+        if (lookupsPay(run, mid)) hi = mid;
         else lo = mid + 1;
     }
     return lo;
 }
 
-int64_t handOverPointOf(StrikeLoop loop) {
+int64_t handOverPointOf(const RunContext& run, StrikeLoop loop) {
     if (loop == multiFormBitmapLoop) return MultiFormLimit + 1;
     if (loop == singleFormBitmapLoop) return SingleFormLimit + 1;
-    if (loop == sparseArrayLoop) return lookupsPayFrom();
+    if (loop == sparseArrayLoop) return lookupsPayFrom(run);
     return INT64_MAX;
 }
 }  // namespace
 
-StrikeLoop select() {
+StrikeLoop select(const RunContext& run) {
     if (store.isFastArray) return fastArrayLoop;
     if (store.isBitmap) {
         switch (modeCode(params.mode)) {
@@ -51,32 +50,32 @@ StrikeLoop select() {
             return multiFormBitmapLoop;
         }
     }
-    if (lookupsPay(params.sievedTo)) return normalArrayLoop;
+    if (lookupsPay(run, params.sievedTo)) return normalArrayLoop;
     ShowStatus("Using sparse array algorithm");
     return sparseArrayLoop;
 }
 
-void install(StrikeLoop loop) {
-    routines.loop = loop;
-    routines.handOverAt = handOverPointOf(loop);
+void install(RunContext& run, StrikeLoop loop) {
+    run.loop = loop;
+    run.handOverAt = handOverPointOf(run, loop);
 }
 
-void handOver(int64_t p) {
-    while (p >= routines.handOverAt) {
-        const StrikeLoop loop = routines.loop;
+void handOver(RunContext& run, int64_t p) {
+    while (p >= run.handOverAt) {
+        const StrikeLoop loop = run.loop;
         if (loop == multiFormBitmapLoop) {
             Shared::strikeLastBatch();
-            install(singleFormBitmapLoop);
+            install(run, singleFormBitmapLoop);
         } else if (loop == singleFormBitmapLoop) {
             // The large-prime loop reads and counts bits one by one: nothing
             // may be left in the queue.
-            if (Queue::drain() != 0) Removal::checkSurvivors(p);
-            install(largePrimeBitmapLoop);
+            if (Queue::drain() != 0) Removal::checkSurvivors(run, p);
+            install(run, largePrimeBitmapLoop);
         } else if (loop == sparseArrayLoop) {
             ShowStatus("Switching from sparse array algorithm to normal array algorithm");
-            install(normalArrayLoop);
+            install(run, normalArrayLoop);
         } else {
-            routines.handOverAt = INT64_MAX;
+            run.handOverAt = INT64_MAX;
         }
     }
 }

@@ -20,20 +20,20 @@ double Shared::sparseRatio(int64_t step) {
     return std::log(count) * static_cast<double>(params.rangeMax - params.rangeMin) / (count * step);
 }
 
-void fastArrayLoop(int64_t k0, int64_t p) {
+void fastArrayLoop(RunContext& run, int64_t k0, int64_t p) {
     int64_t step;
-    if (!classWindow(k0, p, step)) return;
+    if (!classWindow(run, k0, p, step)) return;
     const int64_t last = lastOfClass(k0, step);
     for (int64_t k = k0;; k += step) {
-        if (FastArray::remove(k)) afterRemoval(k, p);
+        if (FastArray::remove(k)) afterRemoval(run, k, p);
         if (k == last) break;
     }
 }
 
 // The class increases, so each search starts behind the previous find.
-void normalArrayLoop(int64_t k0, int64_t p) {
+void normalArrayLoop(RunContext& run, int64_t k0, int64_t p) {
     int64_t step;
-    if (!classWindow(k0, p, step)) return;
+    if (!classWindow(run, k0, p, step)) return;
     uint64_t* from = store.array;
     uint64_t* const end = store.array + store.entryCount;
     const int64_t last = lastOfClass(k0, step);
@@ -41,9 +41,9 @@ void normalArrayLoop(int64_t k0, int64_t p) {
         from = CandidateStore::firstEntryNotBelow(from, end, k);
         if (from == end) break;
         if (*from == static_cast<uint64_t>(k)) {  // present and not removed
-            if (options.verify) VerifyRemoval(params.fixedValue, k, p);
+            if (options.verify) VerifyRemoval(run, params.fixedValue, k, p);
             *from |= RemovedMark;
-            afterVerifiedRemoval(k, p);
+            afterVerifiedRemoval(run, k, p);
         }
         if (k == last) break;
     }
@@ -52,9 +52,9 @@ void normalArrayLoop(int64_t k0, int64_t p) {
 // No window: an entry v is in the class when v >= k0 and step divides
 // v - k0, which also covers a k0 of p or more (and one below rangeMin, which
 // is no candidate: the log and the report name the value removed).
-void sparseArrayLoop(int64_t k0, int64_t p) {
+void sparseArrayLoop(RunContext& run, int64_t k0, int64_t p) {
     int64_t step = p;
-    if (runValues.parityRestricted) {
+    if (run.parityRestricted) {
         step = 2 * p;
         if ((k0 & 1) == static_cast<int64_t>(params.base & 1)) k0 += p;
         if (k0 > params.rangeMax) return;
@@ -65,9 +65,9 @@ void sparseArrayLoop(int64_t k0, int64_t p) {
         const uint64_t v = store.array[i];
         if ((v & RemovedMark) || v < first || (v - first) % stride != 0) continue;
         const auto k = static_cast<int64_t>(v);
-        if (options.verify) VerifyRemoval(params.fixedValue, k, p);
+        if (options.verify) VerifyRemoval(run, params.fixedValue, k, p);
         store.array[i] = v | RemovedMark;
-        afterVerifiedRemoval(k, p);
+        afterVerifiedRemoval(run, k, p);
     }
 }
 }  // namespace StrikeLoops

@@ -15,9 +15,9 @@
 namespace StrikeLoops {
 using namespace Shared;
 
-void singleFormBitmapLoop(int64_t k0, int64_t p) {
+void singleFormBitmapLoop(RunContext& run, int64_t k0, int64_t p) {
     int64_t step;
-    if (!classWindow(k0, p, step)) return;
+    if (!classWindow(run, k0, p, step)) return;
     const uint32_t before = store.survivors;
     const uint64_t bits = store.bits;
     const uint64_t stride = static_cast<uint64_t>(step);
@@ -28,21 +28,21 @@ void singleFormBitmapLoop(int64_t k0, int64_t p) {
         Queue::drain();  // the count is exact after this call
         store.survivors -= Kernels::strikeStride(store.bitmap, i0, stride, bits);
     }
-    addWork(stride < bits ? bits / stride : 0);
-    if (store.survivors != before && options.verify) VerifyRemoval(params.fixedValue, k0, p);
-    clockCheck(p, k0, step);
-    Removal::checkSurvivors(p);
+    addWork(run, stride < bits ? bits / stride : 0);
+    if (store.survivors != before && options.verify) VerifyRemoval(run, params.fixedValue, k0, p);
+    clockCheck(run, p, k0, step);
+    Removal::checkSurvivors(run, p);
 }
 
-void largePrimeBitmapLoop(int64_t k0, int64_t p) {
+void largePrimeBitmapLoop(RunContext& run, int64_t k0, int64_t p) {
     int64_t step;
-    if (!classWindow(k0, p, step)) return;
+    if (!classWindow(run, k0, p, step)) return;
     const int64_t last = lastOfClass(k0, step);
     for (int64_t k = k0;; k += step) {
         const uint32_t i = static_cast<uint32_t>(k - params.rangeMin);
         if (CandidateStore::testBit(i)) {
             CandidateStore::clearBit(i);
-            afterRemoval(k, p);
+            afterRemoval(run, k, p);
         }
         if (k == last) break;
     }

@@ -51,7 +51,7 @@ void insertPosition(uint32_t position) {
 // Strikes a batch of two or more classes with the bookkeeping of one call.
 // report: the prime and k named by the clock check's report, or p = 0 for no
 // report; saveP: the prime the emptied-store ending saves with.
-void strikeGathered(int64_t reportP, int64_t reportK, int64_t saveP) {
+void strikeGathered(RunContext& run, int64_t reportP, int64_t reportK, int64_t saveP) {
     const uint32_t before = store.survivors;
     const uint64_t bits = store.bits;
     const uint64_t period = static_cast<uint64_t>(batch.period);
@@ -63,26 +63,26 @@ void strikeGathered(int64_t reportP, int64_t reportK, int64_t saveP) {
         Queue::drain();  // the count is exact after this call
         store.survivors -= Kernels::strikeClasses(store.bitmap, batch.positions.data(), m, period, bits);
     }
-    addWork(period < bits ? bits / period * m : 0);
+    addWork(run, period < bits ? bits / period * m : 0);
     if (store.survivors != before && options.verify)
         for (uint32_t position : batch.positions)
-            VerifyRemoval(params.fixedValue, params.rangeMin + position, batch.prime);
-    if (reportP != 0) clockCheck(reportP, reportK, batch.period);
-    Removal::checkSurvivors(saveP);
+            VerifyRemoval(run, params.fixedValue, params.rangeMin + position, batch.prime);
+    if (reportP != 0) clockCheck(run, reportP, reportK, batch.period);
+    Removal::checkSurvivors(run, saveP);
 }
 
 // Strikes whatever is gathered; a single class goes through the single-form
 // loop, which does its own bookkeeping.
-void strikeBatch(int64_t reportP, int64_t reportK, int64_t saveP) {
+void strikeBatch(RunContext& run, int64_t reportP, int64_t reportK, int64_t saveP) {
     if (batch.prime == 0) return;
     if (batch.positions.size() == 1) {
         const int64_t k = params.rangeMin + batch.positions.front();
         const int64_t prime = batch.prime;
         clearBatch();
-        singleFormBitmapLoop(k, prime);
+        singleFormBitmapLoop(run, k, prime);
         return;
     }
-    strikeGathered(reportP, reportK, saveP);
+    strikeGathered(run, reportP, reportK, saveP);
     clearBatch();
 }
 }  // namespace
@@ -100,20 +100,20 @@ void startRun() {
     Queue::clear();
 }
 
-void flush(int64_t p) {
-    strikeBatch(0, 0, p);
-    if (Queue::drain() != 0) Removal::checkSurvivors(p);
+void flush(RunContext& run, int64_t p) {
+    strikeBatch(run, 0, 0, p);
+    if (Queue::drain() != 0) Removal::checkSurvivors(run, p);
 }
 
-void multiFormBitmapLoop(int64_t k0, int64_t p) {
+void multiFormBitmapLoop(RunContext& run, int64_t k0, int64_t p) {
     if (p == 2) {
         // The driver's final call: the gathered batch only, saved (should it
         // empty the store) as sieved to its own prime.
-        flush(batch.prime + 1);
+        flush(run, batch.prime + 1);
         return;
     }
     int64_t step;
-    if (!classWindow(k0, p, step)) return;
+    if (!classWindow(run, k0, p, step)) return;
     const uint32_t position = static_cast<uint32_t>(k0 - params.rangeMin);
     if (p == batch.prime) {
         insertPosition(position);
@@ -126,12 +126,12 @@ void multiFormBitmapLoop(int64_t k0, int64_t p) {
             clearBatch();
             // The one hand-over that the store decides rather than p: the
             // previous prime brought a single class.
-            install(singleFormBitmapLoop);
-            singleFormBitmapLoop(k, prime);
-            singleFormBitmapLoop(k0, p);
+            install(run, singleFormBitmapLoop);
+            singleFormBitmapLoop(run, k, prime);
+            singleFormBitmapLoop(run, k0, p);
             return;
         }
-        strikeGathered(p, k0, p);
+        strikeGathered(run, p, k0, p);
     }
     batch.prime = p;
     batch.period = step;

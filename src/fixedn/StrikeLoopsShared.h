@@ -6,15 +6,15 @@
 #include <cstdint>
 
 #include "core/SieveParams.h"
-#include "core/RunValues.h"
+#include "core/RunContext.h"
 
 namespace StrikeLoops::Shared {
 // Moves k0 to the first value of its class that is a candidate and lies at or
 // above rangeMin, and sets the class's step (p, or 2p when only one parity
 // is stored).  false when the class has no value in the range.
-inline bool classWindow(int64_t& k0, int64_t p, int64_t& step) {
+inline bool classWindow(const RunContext& run, int64_t& k0, int64_t p, int64_t& step) {
     step = p;
-    if (runValues.parityRestricted) {
+    if (run.parityRestricted) {
         step = 2 * p;
         if ((k0 & 1) == static_cast<int64_t>(params.base & 1)) {
             k0 += p;
@@ -40,9 +40,9 @@ inline int64_t lastOfClass(int64_t k0, int64_t step) {
 
 // The bookkeeping of a loop that removes one value at a time, after k has
 // been marked removed: verification, log, count, progress, criterion, end.
-void afterRemoval(int64_t k, int64_t p);
+void afterRemoval(RunContext& run, int64_t k, int64_t p);
 // The same without the verification (done before the mark).
-void afterVerifiedRemoval(int64_t k, int64_t p);
+void afterVerifiedRemoval(RunContext& run, int64_t k, int64_t p);
 // Whether `members` more may go through the strike queue: the queue lags the
 // count by at most its depth, which must not change where the run ends, so
 // close to the floor the members are struck at once.
@@ -59,6 +59,6 @@ void strikeLastBatch();
 // Pacing of the bitmap loops: strides walked by one call (plus 100 for the
 // call itself), then the clock check, which reports (p, k) when something was
 // removed since the last report.  stride is the step of the class walked.
-void addWork(uint64_t strides);
-void clockCheck(int64_t p, int64_t k, int64_t stride);
+void addWork(RunContext& run, uint64_t strides);
+void clockCheck(RunContext& run, int64_t p, int64_t k, int64_t stride);
 }  // namespace StrikeLoops::Shared

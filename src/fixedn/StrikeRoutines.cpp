@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "core/SieveParams.h"
-#include "core/RunValues.h"
 #include "kernel/ModKernel.h"
 
 namespace {
@@ -69,8 +68,8 @@ using Wide = __int128;
 constexpr Wide UnitCap = Wide(1) << 63;
 
 template <Tiny T>
-Wide tinyUnitZero() {
-    return T == Tiny::Primorial ? Wide(runValues.primorialValue) : Wide(runValues.powerValue);
+Wide tinyUnitZero(const RunContext& run) {
+    return T == Tiny::Primorial ? Wide(run.primorialValue) : Wide(run.powerValue);
 }
 
 template <Step S>
@@ -93,10 +92,10 @@ Wide numberOf(Kind kind, int64_t k, Wide unit) {
 // Hands one class to the strike loop, one step later in tiny mode when its
 // first number is p itself.  The loop is read afresh: loops replace themselves.
 template <Tiny T>
-inline void strikeClass(Kind kind, int64_t k, Wide unit, int64_t p) {
+inline void strikeClass(RunContext& run, Kind kind, int64_t k, Wide unit, int64_t p) {
     if constexpr (T != Tiny::No)
         if (numberOf(kind, k, unit) == p) k += p;
-    if (k <= params.rangeMax) routines.loop(k, p);
+    if (k <= params.rangeMax) run.loop(run, k, p);
 }
 
 // The types with a fixed list of forms.
@@ -127,36 +126,36 @@ inline void eachForm(F f) {
 }
 
 template <const auto& Forms, Step S, Tiny T>
-void listRoutine(int64_t& prime, int64_t r, uint64_t binv) {
+void listRoutine(RunContext& run, int64_t& prime, int64_t r, uint64_t binv) {
     const int64_t p = prime;
     constexpr int top = topPosition(Forms);
     int64_t residue[top + 1] = {};
     Wide unit[top + 1] = {};
     positionsOf<S, top>(r, p, binv, residue);
     if constexpr (T != Tiny::No) {
-        unit[0] = tinyUnitZero<T>();
+        unit[0] = tinyUnitZero<T>(run);
         for (int j = 1; j <= top; ++j) unit[j] = nextUnit<S>(unit[j - 1]);
     }
     eachForm<Forms>([&](const Form& form, std::size_t) {
-        strikeClass<T>(form.kind, firstMember(form.kind, residue[form.position], r, p),
+        strikeClass<T>(run, form.kind, firstMember(form.kind, residue[form.position], r, p),
                        T == Tiny::No ? 0 : unit[form.position], p);
     });
 }
 
 // The chains: chainLength positions with the same signs.
 template <bool Plus, bool Minus, Step S, Tiny T>
-void chainRoutine(int64_t& prime, int64_t r, uint64_t binv) {
+void chainRoutine(RunContext& run, int64_t& prime, int64_t r, uint64_t binv) {
     const int64_t p = prime;
     const int32_t length = params.chainLength;
     int64_t rj = r;
-    Wide unit = T == Tiny::No ? 0 : tinyUnitZero<T>();
+    Wide unit = T == Tiny::No ? 0 : tinyUnitZero<T>(run);
     for (int32_t j = 0; j < length; ++j) {
         if (j > 0) {
             rj = nextPosition<S>(rj, p, binv);
             if constexpr (T != Tiny::No) unit = nextUnit<S>(unit);
         }
-        if constexpr (Plus) strikeClass<T>(Kind::Plus1, p - rj, unit, p);
-        if constexpr (Minus) strikeClass<T>(Kind::Minus1, rj, unit, p);
+        if constexpr (Plus) strikeClass<T>(run, Kind::Plus1, p - rj, unit, p);
+        if constexpr (Minus) strikeClass<T>(run, Kind::Minus1, rj, unit, p);
     }
 }
 
@@ -206,14 +205,14 @@ void progressionClasses(const uint64_t*, const uint64_t* r, const uint64_t*, siz
 
 // b^n+2k-c (c = 2 for an odd base, else 1): r is the first k itself.
 template <Tiny T>
-void progressionRoutine(int64_t& prime, int64_t r, uint64_t) {
+void progressionRoutine(RunContext& run, int64_t& prime, int64_t r, uint64_t) {
     const int64_t p = prime;
     int64_t k = r;
     if constexpr (T != Tiny::No) {
         Wide c = (T == Tiny::Power && (params.base & 1)) ? 2 : 1;
-        if (tinyUnitZero<T>() + 2 * Wide(k) - c == p) k += p;
+        if (tinyUnitZero<T>(run) + 2 * Wide(k) - c == p) k += p;
     }
-    if (k <= params.rangeMax) routines.loop(k, p);
+    if (k <= params.rangeMax) run.loop(run, k, p);
 }
 
 // The five variants of one shape, in the order select() indexes them.

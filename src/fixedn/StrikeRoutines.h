@@ -6,12 +6,12 @@
 // the sieve type.
 //
 // What the driver calls:
-//   routines.strike = StrikeRoutines::select(params.mode, params.base, runValues.tinyMode);
-// once per run, after runValues (powerValue, primorialValue) and params
-// (chainLength, rangeMax) are final.  A null result means the type has no
-// strike routine (b^n+k, b^n-k: their residue routines strike by themselves).
-// The tiny variants read runValues.powerValue (b^e, e the working exponent) or
-// runValues.primorialValue (P) on every call.
+//   run.strike = StrikeRoutines::select(params.mode, params.base, run.tinyMode);
+// once per run, after the run's tiny values and params (chainLength,
+// rangeMax) are final.  A null result means the type has no strike routine
+// (b^n+k, b^n-k: their residue routines strike by themselves).  The tiny
+// variants read the run's powerValue (b^e, e the working exponent) or
+// primorialValue (P) on every call; every routine strikes through run.loop.
 //
 // A residue routine for a base other than 2 passes b^-1 mod p with the
 // residue; the generalised positions step with it.
@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "core/SieveMode.h"
-#include "core/Routines.h"
+#include "core/RunContext.h"
 
 namespace StrikeRoutines {
 // The routine of the type code of mode (codes 0x101 and 0x102 take the normal

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/RunContext.h"
 #include "kernel/LargePages.h"
 
 namespace PrimeWindows {
@@ -57,7 +58,8 @@ struct Window {
 // primes of the window (first is the index of primes[0] within the window);
 // appends the events.  It must read only what stays fixed during the run.
 using Work = void (*)(const uint64_t* primes, size_t count, uint64_t first, Window& out);
-using Apply = void (*)(const Event& e, const Window& w);
+// What the sieve thread does with an event of the window, in the run's context.
+using Apply = void (*)(RunContext& run, const Event& e, const Window& w);
 // The length of the window that starts above lo.
 using Length = uint64_t (*)(uint64_t lo);
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/RunContext.h"
 #include "kernel/PrimeWindows.h"
 
 struct ThreadedForm {
@@ -15,7 +16,7 @@ struct ThreadedForm {
     // window (first: the index of primes[0] in the window).
     void (*work)(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) = nullptr;
     // Runs on the sieve thread: strikes one event of the window.
-    void (*apply)(const PrimeWindows::Event& e, const PrimeWindows::Window& w) = nullptr;
+    PrimeWindows::Apply apply = nullptr;
     // Above the range, about share*(rangeMax + 1)/p of the primes are events
     // (0: a share that does not fall with p).
     double share = 0;
@@ -23,7 +24,7 @@ struct ThreadedForm {
     uint64_t width = 1;
     // Called on the sieve thread before the workers start; false: the run
     // goes on with one thread.
-    bool (*prepare)() = nullptr;
+    bool (*prepare)(RunContext& run) = nullptr;
     // The length of the window above lo, when the form has its own (null:
     // from the share of events).
     uint64_t (*windowLength)(uint64_t lo) = nullptr;

@@ -20,7 +20,7 @@
 #include "catalogue/SieveCatalogue.h"
 #include "core/ProgramOptions.h"
 #include "core/RunState.h"
-#include "core/RunValues.h"
+#include "core/RunContext.h"
 #include "core/SieveParams.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
@@ -48,15 +48,15 @@ constexpr uint32_t FixedKReportMask = 1u << 20;
 constexpr uint32_t WholeRunReportMask = 1u << 16;
 
 // The routines of the run, and the residue routine's split for worker threads.
-ThreadedForm chooseRoutines(bool fixedK) {
+ThreadedForm chooseRoutines(RunContext& run, bool fixedK) {
     ThreadedForm threaded;
-    routines.strike = StrikeRoutines::select(params.mode, params.base, runValues.tinyMode);
-    StrikeLoops::install(StrikeLoops::select());
+    run.strike = StrikeRoutines::select(params.mode, params.base, run.tinyMode);
+    StrikeLoops::install(run, StrikeLoops::select(run));
     if (fixedK)
-        routines.residue = FixedK::PrimeRoutine::choose(threaded);
+        run.residue = FixedK::PrimeRoutine::choose(run, threaded);
     else
-        routines.residue = ResidueMembers::choose(params.mode, params.base, static_cast<uint32_t>(params.fixedValue),
-                                                  routines.strike, threaded);
+        run.residue = ResidueMembers::choose(params.mode, params.base, static_cast<uint32_t>(params.fixedValue),
+                                             run.strike, threaded);
     return threaded;
 }
 
@@ -69,33 +69,33 @@ int64_t unchangedEnd() {
 // The loop of one thread: the look before each prime, the engine's step,
 // and the ending a strike latched.
 template <typename Next, typename Step>
-RunEnding oneThread(Run::RunLook& look, Next next, Step step) {
+RunEnding oneThread(const RunContext& run, Run::RunLook& look, Next next, Step step) {
     for (;;) {
         const int64_t p = next();
         if (!look.pass(p)) return {RunEnding::Kind::Looked, p};
         step(p);
-        if (runValues.ended != RunEnding::Kind::Going) [[unlikely]]
-            return latchedEnding(p);
+        if (run.ended != RunEnding::Kind::Going) [[unlikely]]
+            return run.latchedEnding(p);
     }
 }
 
 // The last save of a run and what follows it, by how the run ended.
-RunEnding finish(const RunEnding& end, const std::string& saveName, Run::BeforeSave beforeSave) {
+RunEnding finish(RunContext& run, const RunEnding& end, const Run::SaveTarget& target, Run::BeforeSave beforeSave) {
     switch (end.kind) {
         case RunEnding::Kind::Finished:
             // sievedTo stays: the primes of the block were not all looked at.
-            if (!runValues.append) Run::save(saveName, end.p, false, beforeSave);
+            if (!run.append) Run::save(run, target, end.p, false, beforeSave);
             return end;
         case RunEnding::Kind::Emptied:
-            Run::save(saveName, end.p, runValues.append, beforeSave);
+            Run::save(run, target, end.p, run.append, beforeSave);
             ShowStatus("##");
             return end;
         case RunEnding::Kind::Looked:
             // A later part of a new range stopped by the user saves nothing.
-            if (runValues.append && runState == RunState::Interrupted) return end;
-            Run::save(saveName, end.p, runValues.append, beforeSave);
+            if (run.append && runState == RunState::Interrupted) return end;
+            Run::save(run, target, end.p, run.append, beforeSave);
             if (runState != RunState::Starting)
-                ShowStatusF("#oOutput file '%s' generated, contains %u %c's", saveName.c_str(), store.survivors,
+                ShowStatusF("#oOutput file '%s' generated, contains %u %c's", target.name.c_str(), store.survivors,
                             params.varLetter);
             params.sievedTo = end.p;
             return end;
@@ -105,57 +105,58 @@ RunEnding finish(const RunEnding& end, const std::string& saveName, Run::BeforeS
 }
 
 // One phase of a whole fixed-k run (see fixedk/WholeRun.h).
-RunEnding wholeRunPhase(int64_t limit) {
+RunEnding wholeRunPhase(RunContext& run, const Run::SaveTarget& target, int64_t limit) {
     const RunEnding refused = FixedK::WholeRun::prepare();
     if (refused.kind != RunEnding::Kind::Going) return refused;
-    Run::RunLook look(options.outputFile, true, limit, currentTime(), {WholeRunReportMask, true}, nullptr);
+    Run::RunLook look(run, target, true, limit, currentTime(), {WholeRunReportMask, true}, nullptr);
     const bool first = FixedK::WholeRun::firstPhase();
     const unsigned threads = PrimeWindows::threadsFor(options.Threads);
     if (!first && threads > 1 && params.sievedTo < limit) {
-        const RunEnding threaded = WorkerRun::fixedK(look, limit, threads);
+        const RunEnding threaded = WorkerRun::fixedK(run, look, limit, threads);
         if (threaded.kind != RunEnding::Kind::GaveUp) return threaded;
     } else {
         PrimeSource::start(params.sievedTo);
     }
     if (first)
-        return oneThread(look, [] { return static_cast<int64_t>(PrimeSource::next()); },
-                         [&look](int64_t p) { FixedK::WholeRun::strikeFirstPhase(p, look.reportDue); });
-    return oneThread(look, FixedK::WholeRun::nextPlanned,
-                     [&look](int64_t p) { FixedK::WholeRun::strikePlanned(p, look.reportDue); });
+        return oneThread(run, look, [] { return static_cast<int64_t>(PrimeSource::next()); },
+                         [&run, &look](int64_t p) { FixedK::WholeRun::strikeFirstPhase(run, p, look.reportDue); });
+    return oneThread(run, look, FixedK::WholeRun::nextPlanned,
+                     [&run, &look](int64_t p) { FixedK::WholeRun::strikePlanned(run, p, look.reportDue); });
 }
 
-RunEnding wholeFixedKRun(int64_t limit) {
+// The whole run saves to the output file of the main run (see drive).
+RunEnding wholeFixedKRun(RunContext& run, const Run::SaveTarget& target, int64_t limit) {
     for (;;) {
-        runValues.ended = RunEnding::Kind::Going;
-        const RunEnding end = wholeRunPhase(limit);
-        if (end.kind != RunEnding::Kind::PhaseDone) return finish(end, options.outputFile, nullptr);
+        run.ended = RunEnding::Kind::Going;
+        const RunEnding end = wholeRunPhase(run, target, limit);
+        if (end.kind != RunEnding::Kind::PhaseDone) return finish(run, end, target, nullptr);
     }
 }
 
 }  // namespace
 
-RunEnding drive(const std::string& saveName, bool periodicSaves) {
+RunEnding drive(RunContext& run, const Run::SaveTarget& target, bool periodicSaves) {
     const std::time_t t0 = currentTime();
-    runValues.ended = RunEnding::Kind::Going;
-    runValues.endedAt = 0;
+    run.ended = RunEnding::Kind::Going;
+    run.endedAt = 0;
     StrikeLoops::startRun();
     const bool fixedK = SieveCatalogue::isFixedK(params.mode);
-    runValues.quantumStart = t0;
-    runValues.workQuantum = InitialWorkQuantum;
-    runValues.workCounter = 0;
+    run.quantumStart = t0;
+    run.workQuantum = InitialWorkQuantum;
+    run.workCounter = 0;
 
     RunLimits::showDigitsMessage();
-    runValues.kProductText.clear();
+    run.kProductText.clear();
     if (params.kIsProduct) {
         for (uint64_t factor : params.kFactors)
-            runValues.kProductText += std::to_string(factor) + "*";
-        if (!runValues.kProductText.empty()) runValues.kProductText.pop_back();
+            run.kProductText += std::to_string(factor) + "*";
+        if (!run.kProductText.empty()) run.kProductText.pop_back();
     }
-    RunLimits::applyRootLimitAndTinyTest();
+    RunLimits::applyRootLimitAndTinyTest(run);
     // Every prime below `limit` is applied.  A limit taken from the root is
     // inclusive: a prime equal to it is applied too, so a run cut at the root
     // always ends on a prime above it, with the message that says so.
-    const int64_t limit = runValues.pLimitIsRoot ? params.pLimit + 1 : params.pLimit;
+    const int64_t limit = run.pLimitIsRoot ? params.pLimit + 1 : params.pLimit;
     // A file sieved at or past the limit gets no prime at all: near 2^63 the
     // generator's values would wrap before ever reaching the limit.
     const bool alreadyPast = params.sievedTo >= limit;
@@ -163,8 +164,8 @@ RunEnding drive(const std::string& saveName, bool periodicSaves) {
     Progress::resetRateWindow();
     ShowStatus("#s");
     ShowStatus("Initialising sieve...");
-    const ThreadedForm threaded = chooseRoutines(fixedK);
-    runValues.fetchLimit = limit;
+    const ThreadedForm threaded = chooseRoutines(run, fixedK);
+    run.fetchLimit = limit;
     ShowStatus("Done.");
     ShowStatusF("%s Starting sieve %s", TimeOfDay(currentTime()).c_str(),
                 params.sievedTo < 1000000000 && !fixedK ? "(reduced screen output while p < 1 billion)"
@@ -172,28 +173,28 @@ RunEnding drive(const std::string& saveName, bool periodicSaves) {
     // The whole fixed-k run takes neither the parts of a new sieve, whose
     // saves append, nor a tiny run, whose primes may equal a number of the
     // sieve.
-    if (!alreadyPast && periodicSaves && !runValues.tinyMode && FixedK::WholeRun::takes())
-        return wholeFixedKRun(limit);
+    if (!alreadyPast && periodicSaves && !run.tinyMode && FixedK::WholeRun::takes())
+        return wholeFixedKRun(run, target, limit);
 
-    Run::RunLook look(saveName, periodicSaves, limit, t0, {fixedK ? FixedKReportMask : FixedNReportMask, false},
+    Run::RunLook look(run, target, periodicSaves, limit, t0, {fixedK ? FixedKReportMask : FixedNReportMask, false},
                       StrikeLoops::flush);
     RunEnding end;
     if (alreadyPast) {
         end = {RunEnding::Kind::Looked, unchangedEnd()};
         ShowSievedUpTo(end.p - 1);
-        if (runValues.pLimitIsRoot && end.p > params.pLimit)
+        if (run.pLimitIsRoot && end.p > params.pLimit)
             ShowStatus("#rSieve terminated : All remaining values yield prime numbers !!");
     } else {
         // The prime source of this thread is placed only for a run without
         // worker threads, which have their own.
-        end = WorkerRun::fixedN(look, threaded, limit);
+        end = WorkerRun::fixedN(run, look, threaded, limit);
         if (end.kind == RunEnding::Kind::Going) PrimeSource::start(params.sievedTo);
-        const auto step = [](int64_t p) { routines.residue(p); };
+        const auto step = [&run](int64_t p) { run.residue(run, p); };
         if (end.kind == RunEnding::Kind::Going || end.kind == RunEnding::Kind::GaveUp)
-            end = fixedK ? oneThread(look, [] { return FixedK::PrimeRoutine::next(); }, step)
-                         : oneThread(look, [] { return SieveRunFeed::next(); }, step);
+            end = fixedK ? oneThread(run, look, [&run] { return FixedK::PrimeRoutine::next(run); }, step)
+                         : oneThread(run, look, [] { return SieveRunFeed::next(); }, step);
     }
-    return finish(end, saveName, StrikeLoops::flush);
+    return finish(run, end, target, StrikeLoops::flush);
 }
 
 }  // namespace SieveRun

@@ -16,7 +16,6 @@
 #include "core/SieveParams.h"
 #include "core/ProgramOptions.h"
 #include "files/Progress.h"
-#include "core/RunValues.h"
 #include "kernel/ModKernel.h"
 
 namespace RunLimits {
@@ -34,11 +33,11 @@ long double lnPrimorial() {
 long double lnOf(int64_t x) { return std::log(static_cast<long double>(x)); }
 
 
-void setRoot(long double root) {
-    runValues.rootLimit = static_cast<int64_t>(root);
-    if (runValues.rootLimit != 0 && params.pLimit > runValues.rootLimit) {
-        params.pLimit = runValues.rootLimit;
-        runValues.pLimitIsRoot = true;
+void setRoot(RunContext& run, long double root) {
+    run.rootLimit = static_cast<int64_t>(root);
+    if (run.rootLimit != 0 && params.pLimit > run.rootLimit) {
+        params.pLimit = run.rootLimit;
+        run.pLimitIsRoot = true;
     }
 }
 
@@ -70,7 +69,7 @@ int64_t fixedKPart() {
 
 // The fixed-k rows of the root limit and tiny test: the k part times b^n
 // (k#, product k or plain k), and b^n +- k.
-void applyFixedKRows() {
+void applyFixedKRows(RunContext& run) {
     const SieveMode mode = params.mode;
     const int64_t vmin = params.rangeMin, vmax = params.rangeMax;
     const uint32_t b = params.base;
@@ -78,39 +77,39 @@ void applyFixedKRows() {
     const long double lnLimit = std::log(static_cast<long double>(params.pLimit));
     const int64_t k = params.fixedValue;
     const long double x = fixedKLog(vmax, lnB);
-    if (x < RootableLog) setRoot(std::ceil(std::exp(x / 2)) + ((mode & Mode::PowerPlusK) ? k : 10));
+    if (x < RootableLog) setRoot(run, std::ceil(std::exp(x / 2)) + ((mode & Mode::PowerPlusK) ? k : 10));
     if (lnLimit < fixedKLog(vmin, lnB)) return;
     const int64_t smallest = exactPowerTimes(static_cast<uint32_t>(vmin), 1);
     if (mode & Mode::PowerPlusK) {
         const bool plus = (mode & Mode::PlusE) != 0;
         if (plus && params.pLimit <= k) return;
-        runValues.tinyMode = true;
-        runValues.smallestValue = smallest;
+        run.tinyMode = true;
+        run.smallestValue = smallest;
         const long double room = static_cast<long double>(params.pLimit) + (plus ? -k : k);
-        runValues.tinyBound = static_cast<int32_t>(std::floor(std::log(room) / lnB));
+        run.tinyBound = static_cast<int32_t>(std::floor(std::log(room) / lnB));
         ShowStatusF(plus ? "k is tiny : %u^%" PRId64 "+%" PRId64 " = %" PRId64
                          : "k is tiny : %u^%" PRId64 "-%" PRId64 " = %" PRId64,
                     b, vmin, k, plus ? smallest + k : smallest - k);
         return;
     }
-    runValues.tinyMode = true;
+    run.tinyMode = true;
     const int64_t part = fixedKPart();
-    runValues.smallestValue = exactPowerTimes(static_cast<uint32_t>(vmin), part);
+    run.smallestValue = exactPowerTimes(static_cast<uint32_t>(vmin), part);
     const bool primorial = (mode & Mode::Primorial) != 0;
     const long double lnPart = primorial ? lnKPart() : lnOf(k < 1 ? 1 : k);
     const bool above = primorial ? lnLimit > lnPart : params.pLimit > k;
-    runValues.tinyBound =
+    run.tinyBound =
         above ? static_cast<int32_t>(std::floor((lnLimit - lnPart) / lnB)) : 0;
-    if (primorial) runValues.primorialValue = part;
+    if (primorial) run.primorialValue = part;
     if (params.kIsProduct)
-        ShowStatusF("k is tiny : %s*%u^%" PRId64 " = %" PRId64, runValues.kProductText.c_str(), b,
-                    vmin, runValues.smallestValue);
+        ShowStatusF("k is tiny : %s*%u^%" PRId64 " = %" PRId64, run.kProductText.c_str(), b,
+                    vmin, run.smallestValue);
     else if (primorial)
         ShowStatusF("k is tiny : %" PRId64 "#*%u^%" PRId64 " = %" PRId64, k, b, vmin,
-                    runValues.smallestValue);
+                    run.smallestValue);
     else
         ShowStatusF("k is tiny : %" PRId64 "*%u^%" PRId64 " = %" PRId64, k, b, vmin,
-                    runValues.smallestValue);
+                    run.smallestValue);
 }
 
 }  // namespace
@@ -170,13 +169,13 @@ void showDigitsMessage() {
         ShowStatusF("Sieving numbers with %d to %d decimal digits", lo + 1, hi + 1);
 }
 
-void applyRootLimitAndTinyTest() {
-    runValues.rootLimit = 0;
-    runValues.pLimitIsRoot = false;
-    runValues.tinyMode = false;
-    runValues.tinyBound = 0;
+void applyRootLimitAndTinyTest(RunContext& run) {
+    run.rootLimit = 0;
+    run.pLimitIsRoot = false;
+    run.tinyMode = false;
+    run.tinyBound = 0;
     if (params.mode & Mode::FixedKMask) {
-        applyFixedKRows();
+        applyFixedKRows(run);
         return;
     }
     const SieveMode mode = params.mode;
@@ -191,19 +190,19 @@ void applyRootLimitAndTinyTest() {
         // most the root of the power plus the root of 2k - 1.
         const long double x = primorial ? lnPrimorial() : n * lnB;
         if (x < RootableLog)
-            setRoot(std::ceil(std::exp(x / 2) +
+            setRoot(run, std::ceil(std::exp(x / 2) +
                               std::sqrt(std::fmax(0.0L, 2.0L * static_cast<long double>(vmax) - 1))));
         const long double room = static_cast<long double>(params.pLimit) + 1 - 2.0L * vmin;
         if (room > 0 && std::log(room) > x) {
-            runValues.tinyMode = true;
+            run.tinyMode = true;
             if (primorial) {
-                runValues.primorialValue = primorialValue();
+                run.primorialValue = primorialValue();
                 ShowStatusF("n is tiny : %d#+2*%" PRId64 "-1 = %" PRId64, n, vmin,
-                            runValues.primorialValue + 2 * vmin - 1);
+                            run.primorialValue + 2 * vmin - 1);
             } else {
-                runValues.powerValue = exactPowerTimes(static_cast<uint32_t>(n), 1);
+                run.powerValue = exactPowerTimes(static_cast<uint32_t>(n), 1);
                 ShowStatusF("n is tiny : %u^%d+2*%" PRId64 "-1 = %" PRId64, b, n, vmin,
-                            runValues.powerValue + 2 * vmin - 1);
+                            run.powerValue + 2 * vmin - 1);
             }
         }
         return;
@@ -211,19 +210,19 @@ void applyRootLimitAndTinyTest() {
 
     const long double unit = primorial ? lnPrimorial() : n * lnB;  // ln B(0)/k
     const long double x = lnOf(vmax) + unit + extraPositionsLog();
-    if (x < RootableLog) setRoot(std::ceil(std::exp(x / 2)) + 10);
+    if (x < RootableLog) setRoot(run, std::ceil(std::exp(x / 2)) + 10);
     if (std::log(static_cast<long double>(params.pLimit)) >= lnOf(vmin) + unit) {
-        runValues.tinyMode = true;
+        run.tinyMode = true;
         if (primorial) {
-            runValues.primorialValue = primorialValue();
+            run.primorialValue = primorialValue();
             ShowStatusF("n is tiny : %" PRId64 "*%d# = %" PRId64, vmin, n,
                         static_cast<int64_t>(static_cast<uint64_t>(vmin) *
-                                             static_cast<uint64_t>(runValues.primorialValue)));
+                                             static_cast<uint64_t>(run.primorialValue)));
         } else {
-            runValues.powerValue = exactPowerTimes(static_cast<uint32_t>(n), 1);
-            runValues.smallestValue = exactPowerTimes(static_cast<uint32_t>(n), vmin);
+            run.powerValue = exactPowerTimes(static_cast<uint32_t>(n), 1);
+            run.smallestValue = exactPowerTimes(static_cast<uint32_t>(n), vmin);
             ShowStatusF("n is tiny : %" PRId64 "*%u^%d = %" PRId64, vmin, b, n,
-                        runValues.smallestValue);
+                        run.smallestValue);
         }
     }
 }

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 
+#include "core/RunContext.h"
+
 namespace RunLimits {
 // "Sieving numbers with ... decimal digits".
 void showDigitsMessage();
-// rootLimit, pLimitIsRoot (and pLimit), tinyMode and the tiny values, with
-// the message of the family when tiny.
-void applyRootLimitAndTinyTest();
+// The run's rootLimit, pLimitIsRoot (and params.pLimit), tinyMode and tiny
+// values, with the message of the family when tiny.
+void applyRootLimitAndTinyTest(RunContext& run);
 // b^e * x, wrapping modulo 2^64, with the run's base.
 int64_t exactPowerTimes(uint32_t e, int64_t x);
 // The primorial part P modulo 2^64 (its two lowest 48-bit limbs).

@@ -6,7 +6,6 @@
 #include <cinttypes>
 
 #include "core/ProgramOptions.h"
-#include "core/RunValues.h"
 #include "core/SieveParams.h"
 #include "files/Progress.h"
 #include "files/SieveFile.h"
@@ -18,14 +17,15 @@ namespace {
 constexpr uint32_t LargestMask = 1u << 28;
 }  // namespace
 
-void save(const std::string& name, int64_t p, bool append, BeforeSave beforeSave) {
-    if (beforeSave != nullptr) beforeSave(p);
-    SieveFile::save(name, append, p);
+void save(RunContext& run, const SaveTarget& target, int64_t p, bool append, BeforeSave beforeSave) {
+    if (beforeSave != nullptr) beforeSave(run, p);
+    SieveFile::save(target.name, append, p, target.rules);
 }
 
-RunLook::RunLook(const std::string& saveName, bool periodicSaves, int64_t limit, std::time_t t0, Pacing pacing,
-                 BeforeSave beforeSave)
-    : saveName_(saveName),
+RunLook::RunLook(RunContext& run, const SaveTarget& target, bool periodicSaves, int64_t limit, std::time_t t0,
+                 Pacing pacing, BeforeSave beforeSave)
+    : run_(run),
+      target_(target),
       periodicSaves_(periodicSaves),
       limit_(limit),
       t0_(t0),
@@ -61,23 +61,23 @@ bool RunLook::look(int64_t p) {
     reportDue = true;
     const std::time_t now = currentTime();
     // Every prime below p is applied: the file's header says p - 1 too.
-    ShowSievedUpTo(p - 1, Progress::towardTarget(p, now, firstSievedTo_, t0_));
+    ShowSievedUpTo(p - 1, Progress::towardTarget(run_, p, now, firstSievedTo_, t0_));
     if (adaptive_) adapt(now);
     bucket_ = static_cast<uint32_t>(p) & mask_;
-    const std::time_t elapsed = now - runValues.quantumStart;
+    const std::time_t elapsed = now - run_.quantumStart;
     if (elapsed > 5) {
-        const uint64_t q = uint64_t{runValues.workQuantum} * 2 / static_cast<uint64_t>(elapsed);
-        runValues.workQuantum = q >= MaxWorkQuantum ? MaxWorkQuantum : static_cast<uint32_t>(q);
+        const uint64_t q = uint64_t{run_.workQuantum} * 2 / static_cast<uint64_t>(elapsed);
+        run_.workQuantum = q >= MaxWorkQuantum ? MaxWorkQuantum : static_cast<uint32_t>(q);
     }
-    StopCriteria::applyHours(now);
+    StopCriteria::applyHours(run_, now);
     const bool running = RunState::running();
     const bool saveDue = running && periodicSaves_ && now > nextSave_;
     if (!running || saveDue || p >= limit_) {
-        if (runValues.pLimitIsRoot && p > params.pLimit)
+        if (run_.pLimitIsRoot && p > params.pLimit)
             ShowStatus("#rSieve terminated : All remaining values yield prime numbers !!");
         if (!(running && p < limit_)) return false;
         nextSave_ = now + saveInterval_;
-        save(saveName_, p, runValues.append, beforeSave_);
+        save(run_, target_, p, run_.append, beforeSave_);
     }
     return true;
 }

@@ -16,15 +16,23 @@
 #include <string>
 
 #include "core/PrimeLook.h"
+#include "core/RunContext.h"
 #include "core/RunState.h"
+#include "files/SieveFile.h"
 
 namespace Run {
 
 // Before a save: what the engine's loops still hold is struck (null: nothing).
-using BeforeSave = void (*)(int64_t p);
+using BeforeSave = void (*)(RunContext& run, int64_t p);
+
+// Where a run saves: the file, and what its saves leave alone or remove.
+struct SaveTarget {
+    std::string name;
+    SieveFile::SaveRules rules;
+};
 
 // Strikes what the loops hold, then saves with p.
-void save(const std::string& name, int64_t p, bool append, BeforeSave beforeSave);
+void save(RunContext& run, const SaveTarget& target, int64_t p, bool append, BeforeSave beforeSave);
 
 struct Pacing {
     uint32_t mask = 1u << 24;
@@ -33,8 +41,8 @@ struct Pacing {
 
 class RunLook final : public PrimeLook {
 public:
-    RunLook(const std::string& saveName, bool periodicSaves, int64_t limit, std::time_t t0, Pacing pacing,
-            BeforeSave beforeSave);
+    RunLook(RunContext& run, const SaveTarget& target, bool periodicSaves, int64_t limit, std::time_t t0,
+            Pacing pacing, BeforeSave beforeSave);
 
     bool pass(int64_t p) override {
         if (quiet(p)) [[likely]]
@@ -53,7 +61,8 @@ private:
     void tick();
     void adapt(std::time_t now);
 
-    const std::string& saveName_;
+    RunContext& run_;
+    const SaveTarget& target_;
     bool periodicSaves_;
     int64_t limit_;
     std::time_t t0_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "catalogue/SieveCatalogue.h"
@@ -17,7 +18,7 @@
 #include "core/RunState.h"
 #include "files/SieveFile.h"
 #include "kernel/PrimeSource.h"
-#include "core/RunValues.h"
+#include "core/RunContext.h"
 #include "kernel/ModKernel.h"
 
 namespace SieveRun {
@@ -84,19 +85,19 @@ void keepOutNoNumbers(int64_t from, uint32_t bits) {
 // count of them becomes the survivor count.  Under the parity rule only the
 // values whose parity differs from the base's are candidates; values whose
 // number is no number to sieve are kept out.
-void markCandidates(int64_t from, uint32_t bits) {
+void markCandidates(const RunContext& run, int64_t from, uint32_t bits) {
     uint32_t* words = store.bitmap;
     const std::size_t used = (static_cast<std::size_t>(bits) + 31) / 32;
     std::fill(words, words + (static_cast<std::size_t>(bits) + 32) / 32, 0u);
     uint32_t pattern = 0xFFFFFFFF;
     uint32_t firstBit = 0;
-    if (runValues.parityRestricted) {
+    if (run.parityRestricted) {
         firstBit = ((from ^ static_cast<int64_t>(params.base)) & 1) == 0 ? 1 : 0;
         pattern = firstBit == 0 ? 0x55555555u : 0xAAAAAAAAu;
     }
     std::fill(words, words + used, pattern);
     if (bits % 32 != 0) words[used - 1] &= (uint32_t{1} << (bits % 32)) - 1;
-    store.survivors = runValues.parityRestricted ? (bits - firstBit + 1) / 2 : bits;
+    store.survivors = run.parityRestricted ? (bits - firstBit + 1) / 2 : bits;
     if (firstBit >= bits) store.survivors = 0;
     keepOutNoNumbers(from, bits);
 }
@@ -115,7 +116,7 @@ void showAllocating(double units, bool megabytes) {
 }
 
 // The bitmap of a new sieve over the whole range.
-bool buildNewBitmap(uint32_t bits) {
+bool buildNewBitmap(const RunContext& run, uint32_t bits) {
     if (bits < BitsPerMegabyte)
         showAllocating((bits + 32.0) / BitsPerKilobyte, false);
     else
@@ -125,7 +126,7 @@ bool buildNewBitmap(uint32_t bits) {
         ShowStatus("##");
         return false;
     }
-    markCandidates(params.rangeMin, bits);
+    markCandidates(run, params.rangeMin, bits);
     ShowStatus("...succeeded");
     params.sievedTo = firstSievedTo();
     return true;
@@ -173,7 +174,8 @@ RunEnding refuseStart() {
 
 }  // namespace
 
-RunEnding start(bool newFile) {
+RunEnding start(bool newFile, const std::string& keptBackupOf) {
+    RunContext run;
     runState = RunState::Starting;
     if (!baseAccepted() || !chainLengthAccepted() || !exponentAccepted()) return refuseStart();
     Progress::resetSmoothedTime();
@@ -192,24 +194,28 @@ RunEnding start(bool newFile) {
         else
             ModKernel::buildPrimorial(static_cast<uint32_t>(params.fixedValue), params.mode);
     }
-    runValues.parityRestricted = isParityRestricted(params.mode, params.base);
+    run.parityRestricted = isParityRestricted(params.mode, params.base);
     params.varLetter = SieveCatalogue::varLetterOf(params.mode);
     params.typeLetter = SieveCatalogue::letterOf(params.mode);
     if (isLuckyForm(params.mode)) params.chainLength = 3;
 
     if (params.rangeMax - params.rangeMin <= CandidateStore::bitmapLimit()) {
         const auto bits = static_cast<uint32_t>(params.rangeMax - params.rangeMin + 1);
-        if (newFile && !buildNewBitmap(bits)) return {RunEnding::Kind::Refused, 0};
+        if (newFile && !buildNewBitmap(run, bits)) return {RunEnding::Kind::Refused, 0};
     } else if (newFile) {
         // The parts file has served once read back: the run saves to its own
         // output file.  Parts sieved whole that cannot be read back (too many
         // values for the memory) stay on disk, named by the store's message,
         // for the user to split up: they hold the work of the whole range.
-        const bool sieved = sieveInParts();
-        const bool read = sieved && SieveFile::read(runValues.partsFile);
-        if (read || !sieved) std::remove(runValues.partsFile.c_str());
-        runValues.partsFile.clear();
-        if (!read) {
+        const bool sieved = sieveInParts(run, keptBackupOf);
+        const std::optional<SieveFile::Contents> read =
+            sieved ? SieveFile::read(run.partsFile) : std::nullopt;
+        if (read || !sieved) std::remove(run.partsFile.c_str());
+        run.partsFile.clear();
+        if (read) {
+            read->storeInto(params);
+            run.parityRestricted = read->parityRestricted;
+        } else {
             const RunEnding refused = refuseStart();
             ShowStatus("##");
             return refused;
@@ -227,17 +233,18 @@ RunEnding start(bool newFile) {
                           !(params.mode & (Mode::PowerPlusK | Mode::Progression | Mode::FixedK |
                                            Mode::Primorial));
         params.pLimit = wide ? WidePrimeLimit : NarrowPrimeLimit;
-        if (options.stopKind == StopKind::Hours) runValues.periodStart = currentTime();
+        if (options.stopKind == StopKind::Hours) run.periodStart = currentTime();
     }
     ShowStatusF("#g%u candidates", store.survivors);
-    runValues.append = false;
-    const RunEnding end = drive(options.outputFile, true);
+    run.append = false;
+    const Run::SaveTarget output{options.outputFile, {keptBackupOf, {}}};
+    const RunEnding end = drive(run, output, true);
     // An emptied store has said all it says.
     if (end.kind != RunEnding::Kind::Emptied) ShowStatus("##");
     return end;
 }
 
-bool sieveInParts() {
+bool sieveInParts(RunContext& run, const std::string& keptBackupOf) {
     const int64_t T = CandidateStore::bitmapLimit();
     showAllocating((T + 64.0) / BitsPerMegabyte, true);
     const auto bits = static_cast<uint32_t>(T + 1);
@@ -246,7 +253,8 @@ bool sieveInParts() {
         return false;
     }
     const int64_t keptMin = params.rangeMin, keptMax = params.rangeMax;
-    runValues.partsFile = PartsFile::name();
+    run.partsFile = PartsFile::name();
+    const Run::SaveTarget parts{run.partsFile, {keptBackupOf, run.partsFile}};
     params.pLimit = options.stopKind == StopKind::UpToP && options.stopValue < PartsPrimeLimit
                         ? options.stopValue
                         : PartsPrimeLimit;
@@ -258,13 +266,13 @@ bool sieveInParts() {
         params.rangeMin = from;
         params.rangeMax = to;
         store.bits = static_cast<uint32_t>(to - from + 1);
-        markCandidates(from, store.bits);
+        markCandidates(run, from, store.bits);
         ShowStatus("...succeeded");
         params.sievedTo = firstSievedTo();
         ShowStatusF("Sieving from %c = %" PRId64 " to %c = %" PRId64 "...", params.varLetter, from,
                     params.varLetter, to);
-        runValues.append = !first;
-        drive(runValues.partsFile, false);
+        run.append = !first;
+        drive(run, parts, false);
         first = false;
         // A stop by the user cuts the part being sieved short.
         complete = runState == RunState::Starting;

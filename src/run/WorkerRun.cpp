@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/ProgramOptions.h"
-#include "core/RunValues.h"
+#include "core/RunContext.h"
 #include "core/SieveParams.h"
 #include "files/Progress.h"
 #include "fixedk/WholeRun.h"
@@ -39,8 +39,6 @@ uint64_t windowLength(uint64_t lo) {
     return static_cast<uint64_t>(primes * std::log(from)) + 1;
 }
 
-bool stopped() { return runValues.ended != RunEnding::Kind::Going || !RunState::running(); }
-
 void sayThreads(unsigned threads) { ShowStatusF("Sieving with %u threads.", threads); }
 
 // The windows from start on, drained through apply; a strike that stopped
@@ -48,14 +46,15 @@ void sayThreads(unsigned threads) { ShowStatusF("Sieving with %u threads.", thre
 // (saved with the prime that starts the stopping block, as one thread saves
 // with the prime it handed its routine), else the look at the next block.
 template <typename Apply>
-RunEnding drainWindows(PrimeWindows::Pipeline& pipeline, Run::RunLook& look, Apply apply, uint64_t width,
-                       uint64_t start, int64_t limit) {
+RunEnding drainWindows(RunContext& run, PrimeWindows::Pipeline& pipeline, Run::RunLook& look, Apply apply,
+                       uint64_t width, uint64_t start, int64_t limit) {
+    const auto stopped = [&run] { return run.ended != RunEnding::Kind::Going || !RunState::running(); };
     RunEnding end = Run::drain(pipeline, apply, width, start, limit, [&look](int64_t p) { return look.pass(p); },
                                stopped);
     switch (end.kind) {
         case RunEnding::Kind::Stopped:
-            if (runValues.ended == RunEnding::Kind::Finished) return {RunEnding::Kind::Finished, end.blockP};
-            if (runValues.ended == RunEnding::Kind::Emptied) return {RunEnding::Kind::Emptied, runValues.endedAt};
+            if (run.ended == RunEnding::Kind::Finished) return {RunEnding::Kind::Finished, end.blockP};
+            if (run.ended == RunEnding::Kind::Emptied) return {RunEnding::Kind::Emptied, run.endedAt};
             look.pass(end.p);
             return {RunEnding::Kind::Looked, end.p};
         case RunEnding::Kind::GaveUp:
@@ -68,7 +67,7 @@ RunEnding drainWindows(PrimeWindows::Pipeline& pipeline, Run::RunLook& look, App
 
 }  // namespace
 
-RunEnding fixedN(Run::RunLook& look, const ThreadedForm& form, int64_t limit) {
+RunEnding fixedN(RunContext& run, Run::RunLook& look, const ThreadedForm& form, int64_t limit) {
     const unsigned threads = PrimeWindows::threadsFor(options.Threads);
     if (threads < 2) return {};
     auto start = static_cast<uint64_t>(params.sievedTo);
@@ -76,7 +75,7 @@ RunEnding fixedN(Run::RunLook& look, const ThreadedForm& form, int64_t limit) {
     // The workers' windows from start on; false when the form has none or
     // they cannot start.
     const auto startWindows = [&] {
-        if (form.work == nullptr || (form.prepare != nullptr && !form.prepare())) return false;
+        if (form.work == nullptr || (form.prepare != nullptr && !form.prepare(run))) return false;
         share = form.share;
         rangeTop = static_cast<double>(params.rangeMax) + 1.0;
         return pipeline.start(start, static_cast<uint64_t>(limit), threads, form.work,
@@ -84,9 +83,9 @@ RunEnding fixedN(Run::RunLook& look, const ThreadedForm& form, int64_t limit) {
     };
     // Below 10^9 on a bitmap the threads share the strikes; the workers take
     // the primes above, or one thread when they cannot.
-    if (SplitSweep::suits(form, limit)) {
+    if (SplitSweep::suits(run, form, limit)) {
         sayThreads(threads);
-        const RunEnding swept = SplitSweep::sweep(look, form, limit, threads);
+        const RunEnding swept = SplitSweep::sweep(run, look, form, limit, threads);
         if (swept.kind != RunEnding::Kind::Reached) return swept;
         start = static_cast<uint64_t>(swept.p) - 1;
         if (!startWindows()) {
@@ -97,10 +96,14 @@ RunEnding fixedN(Run::RunLook& look, const ThreadedForm& form, int64_t limit) {
         if (!startWindows()) return {};
         sayThreads(threads);
     }
-    return drainWindows(pipeline, look, form.apply, form.width, start, limit);
+    const PrimeWindows::Apply apply = form.apply;
+    return drainWindows(
+        run, pipeline, look,
+        [&run, apply](const PrimeWindows::Event& e, const PrimeWindows::Window& w) { apply(run, e, w); },
+        form.width, start, limit);
 }
 
-RunEnding fixedK(Run::RunLook& look, int64_t limit, unsigned threads) {
+RunEnding fixedK(RunContext& run, Run::RunLook& look, int64_t limit, unsigned threads) {
     PrimeWindows::Pipeline pipeline;
     FixedK::WholeRun::publishForWorkers();
     const auto start = static_cast<uint64_t>(params.sievedTo);
@@ -111,9 +114,9 @@ RunEnding fixedK(Run::RunLook& look, int64_t limit, unsigned threads) {
     }
     sayThreads(threads);
     return drainWindows(
-        pipeline, look,
-        [&look](const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
-            FixedK::WholeRun::strikeEvent(e, w, look.reportDue);
+        run, pipeline, look,
+        [&run, &look](const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
+            FixedK::WholeRun::strikeEvent(run, e, w, look.reportDue);
         },
         1, start, limit);
 }

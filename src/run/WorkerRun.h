@@ -14,23 +14,24 @@
 
 #include <cstdint>
 
+#include "core/RunContext.h"
 #include "core/RunEnding.h"
 #include "kernel/ThreadedForm.h"
 #include "run/RunLook.h"
 
 namespace WorkerRun {
 
-// A fixed-n run from params.sievedTo with the routines chosen for it and the
-// residue routine's split for worker threads.  Going
+// A fixed-n run from params.sievedTo with the routines chosen for it (in run)
+// and the residue routine's split for worker threads.  Going
 // when the threads did not take the run (one thread, nothing done; the prime
 // source of this thread is not placed); GaveUp when they gave up (this
 // thread's prime source then stands at p, where one thread goes on);
 // otherwise how the run ended.
-RunEnding fixedN(Run::RunLook& look, const ThreadedForm& form, int64_t limit);
+RunEnding fixedN(RunContext& run, Run::RunLook& look, const ThreadedForm& form, int64_t limit);
 
 // The second phase of a whole fixed-k run from params.sievedTo, searched by
 // `threads` workers; Going or GaveUp (with the prime source placed where one
 // thread goes on) as above.
-RunEnding fixedK(Run::RunLook& look, int64_t limit, unsigned threads);
+RunEnding fixedK(RunContext& run, Run::RunLook& look, int64_t limit, unsigned threads);
 
 }  // namespace WorkerRun

@@ -93,7 +93,7 @@ private:
     ProgramOptions savedOptions_;
     SieveParams savedParams_;
     int32_t savedState_ = 0;
-    RunEnding (*savedRun_)(bool) = nullptr;
+    RunEnding (*savedRun_)(bool, const std::string&) = nullptr;
     SieveFlow::Memory savedMemory_;
     std::unique_ptr<ScratchDirectory> directory_;
 };

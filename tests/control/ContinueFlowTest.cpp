@@ -28,7 +28,7 @@ std::string contentsOf(const std::string& name) {
     return text;
 }
 
-RunEnding fakeRun(bool newFile) {
+RunEnding fakeRun(bool newFile, const std::string&) {
     seen.push_back({newFile, options.outputFile, contentsOf(options.outputFile), params.fixedValue,
                     params.rangeMin, params.rangeMax});
     runState = RunState::Stop;

@@ -29,7 +29,6 @@
 #include "ProgramProcess.h"
 #include "control/CommandLine.h"
 #include "control/ConfigFile.h"
-#include "core/RunValues.h"
 #include "files/CandidateStore.h"
 #include "files/SieveFile.h"
 #include "services/DuplicateService.h"
@@ -38,6 +37,7 @@
 #include "services/SplitService.h"
 #include "support/FamilyOracle.h"
 #include "support/SieveFileText.h"
+#include "support/ReadIntoParams.h"
 
 namespace {
 using console_session::ConsoleSession;
@@ -125,7 +125,6 @@ protected:
         ConsoleSession::SetUp();
         seed_ = fromEnvironment("CRIBLER_FUZZ_SEED", 20261215);
         count_ = fromEnvironment("CRIBLER_FUZZ_COUNT", DefaultCount);
-        savedRunValues_ = runValues;
         // What the code under test prints goes to one file, emptied before
         // each input and read back after it; the test's own reports do not.
         std::fflush(stdout);
@@ -139,7 +138,6 @@ protected:
         close(shownFile_);
         alarm(0);
         CandidateStore::release();
-        runValues = savedRunValues_;
         ConsoleSession::TearDown();
         std::printf("fuzz seed %llu: %llu inputs\n", static_cast<unsigned long long>(seed_),
                     static_cast<unsigned long long>(tried_));
@@ -201,7 +199,6 @@ protected:
 private:
     int savedStdout_ = -1;
     int shownFile_ = -1;
-    RunValues savedRunValues_;
 };
 
 // Sieve files of every kind the reader knows: plain and k-factor headers,
@@ -231,7 +228,7 @@ TEST_F(FuzzTest, SieveFileReader) {
         writeFile("in.txt", text);
         options.BitmapThreshold = thresholds[mutator.below(std::size(thresholds))];
         options.TwoSaveFiles = false;
-        const bool accepted = SieveFile::read("in.txt");
+        const bool accepted = readIntoParams("in.txt");
         endInput();
         if (!accepted) {
             const std::string said = shown();
@@ -254,7 +251,7 @@ TEST_F(FuzzTest, SieveFileReader) {
         --tried_;
         SieveFile::save("again.txt", false, params.sievedTo + 1);
         const std::string saved = readFile("again.txt");
-        const bool readAgain = SieveFile::read("again.txt");
+        const bool readAgain = readIntoParams("again.txt");
         endInput();
         ASSERT_TRUE(readAgain) << text << "\nsaved as\n" << saved;
         EXPECT_EQ(store.survivors, survivors) << text;

@@ -14,7 +14,6 @@
 #include "control/OutputFileCheck.h"
 #include "control/Priority.h"
 #include "control/RunSetup.h"
-#include "core/RunValues.h"
 
 namespace {
 using console_session::ConsoleSession;
@@ -30,6 +29,7 @@ struct RecordedRun {
     int64_t rangeMax;
     int32_t chainLength;
     bool verify;
+    std::string keptBackupOf;  // what the run was told its saves leave alone
 };
 
 std::vector<RecordedRun> runs;
@@ -37,9 +37,9 @@ int32_t endState = RunState::Stop;  // how the fake runs end
 // How the fake runs end: the runs whose number is in emptiedRuns empty their store.
 std::vector<std::size_t> emptiedRuns;
 
-RunEnding fakeRun(bool newFile) {
+RunEnding fakeRun(bool newFile, const std::string& keptBackupOf) {
     runs.push_back({newFile, options.outputFile, params.mode, params.base, params.fixedValue,
-                    params.rangeMin, params.rangeMax, params.chainLength, options.verify});
+                    params.rangeMin, params.rangeMax, params.chainLength, options.verify, keptBackupOf});
     runState = endState;
     const bool emptied = std::find(emptiedRuns.begin(), emptiedRuns.end(), runs.size()) != emptiedRuns.end();
     return {emptied ? RunEnding::Kind::Emptied : RunEnding::Kind::Looked, 0};
@@ -430,7 +430,7 @@ TEST_F(MainLoopTest, ExistingOutputFileIsKeptAside) {
             EXPECT_EQ(directory().read("out.txt~"), "old");
         }
         EXPECT_EQ(directory().read("out.txt"), "old");
-        EXPECT_EQ(runValues.keptBackupOf, c.movedAside ? "out.txt" : "");
+        EXPECT_EQ(runs[0].keptBackupOf, c.movedAside ? "out.txt" : "");
     }
     // Answering Save keeps it the same way.
     MainLoop::resetDefaults();
@@ -441,8 +441,7 @@ TEST_F(MainLoopTest, ExistingOutputFileIsKeptAside) {
     ASSERT_EQ(runs.size(), 1u) << shown;
     EXPECT_EQ(directory().read("out.txt~"), "old");
     EXPECT_EQ(directory().read("out.txt"), "old");
-    EXPECT_EQ(runValues.keptBackupOf, "out.txt");
-    runValues.keptBackupOf.clear();
+    EXPECT_EQ(runs[0].keptBackupOf, "out.txt");
 }
 
 TEST_F(MainLoopTest, ExistingOutputFileQuestions) {
@@ -534,14 +533,18 @@ TEST_F(MainLoopTest, LowestPriorityRunsUnderSchedIdleAndEndsWithTheRun) {
     if (!idleAllowed) GTEST_SKIP() << "this system refuses SCHED_IDLE";
     static int policyInRun = -1;
     // The run's ending comes back from the thread of the run.
-    auto record = [](bool) {
+    static std::string backupInRun;
+    auto record = [](bool, const std::string& keptBackupOf) {
         policyInRun = Priority::currentPolicy();
+        backupInRun = keptBackupOf;
         return RunEnding{RunEnding::Kind::Emptied, 7};
     };
-    EXPECT_EQ(Priority::runSieve(record, true, true).p, 7);
+    EXPECT_EQ(Priority::runSieve(record, true, "kept.txt", true).p, 7);
     EXPECT_EQ(policyInRun, SCHED_IDLE);
+    EXPECT_EQ(backupInRun, "kept.txt");
     EXPECT_EQ(Priority::currentPolicy(), SCHED_OTHER);
-    EXPECT_EQ(Priority::runSieve(record, true, false).kind, RunEnding::Kind::Emptied);
+    EXPECT_EQ(Priority::runSieve(record, true, "", false).kind, RunEnding::Kind::Emptied);
     EXPECT_EQ(policyInRun, SCHED_OTHER);
+    EXPECT_EQ(backupInRun, "");
 }
 }  // namespace

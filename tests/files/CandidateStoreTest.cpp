@@ -51,10 +51,8 @@ class ChoiceTest : public FilesFixture, public testing::WithParamInterface<Choic
 TEST_P(ChoiceTest, PicksKindAndSize) {
     const ChoiceCase& c = GetParam();
     options.BitmapThreshold = c.threshold;
-    params.varLetter = 'k';
-    runValues.parityRestricted = false;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(CandidateStore::allocate(c.count, c.rangeMin, c.rangeMax, c.sievedTo));
+    ASSERT_TRUE(CandidateStore::allocate(c.count, c.rangeMin, c.rangeMax, c.sievedTo, false, 'k'));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, std::string(c.message) + "\n...succeeded\n");
     switch (c.kind) {
@@ -88,11 +86,9 @@ using StoreTest = FilesFixture;
 TEST_F(StoreTest, ParityRestrictionHalvesTheLookupCost) {
     // x = ln(1000) * 579e6 / (m * 1e6 * 1000): 4.0 for m = 1, 2.0 for m = 2.
     options.BitmapThreshold = 800000;
-    params.varLetter = 'k';
     for (bool restricted : {false, true}) {
-        runValues.parityRestricted = restricted;
         testing::internal::CaptureStdout();
-        ASSERT_TRUE(CandidateStore::allocate(1000, 0, 579000000, 1000000));
+        ASSERT_TRUE(CandidateStore::allocate(1000, 0, 579000000, 1000000, restricted, 'k'));
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(store.isFastArray, restricted);
         EXPECT_EQ(store.slotCount, restricted ? 4096u : 0u);
@@ -103,14 +99,13 @@ TEST_F(StoreTest, ParityRestrictionHalvesTheLookupCost) {
 // so that probe runs collide and wrap.
 TEST_F(StoreTest, FastArrayProbesWrapAndStopAtTheFirstGreaterKey) {
     options.BitmapThreshold = 4096;  // budget 512 bytes: 16 slots, no doubling
-    params.varLetter = 'k';
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(CandidateStore::allocate(10, 0, 1000000, 1000000000000));
+    ASSERT_TRUE(CandidateStore::allocate(10, 0, 1000000, 1000000000000, false, 'k'));
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(store.isFastArray);
     ASSERT_EQ(store.slotCount, 16u);
     const std::vector<int64_t> values = {14, 15, 30, 31, 46, 47, 62, 64, 80, 96};
-    for (int64_t v : values) CandidateStore::add(v);
+    for (int64_t v : values) CandidateStore::add(v, 0);
 
     std::vector<int64_t> chain;
     for (uint32_t s = store.head; s != ChainEnd; s = store.slots[s].next)
@@ -129,28 +124,25 @@ TEST_F(StoreTest, FastArrayProbesWrapAndStopAtTheFirstGreaterKey) {
 
 TEST_F(StoreTest, ArrayHoldsValuesBeyond32BitsInOrder) {
     options.BitmapThreshold = 10;
-    params.varLetter = 'k';
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(CandidateStore::allocate(5, 3, int64_t{1} << 40, 1));
+    ASSERT_TRUE(CandidateStore::allocate(5, 3, int64_t{1} << 40, 1, false, 'k'));
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(store.isBitmap || store.isFastArray);
     const std::vector<int64_t> values = {3, 4294967295, 4294967296, 4294967297, int64_t{1} << 40};
-    for (int64_t v : values) CandidateStore::add(v);
+    for (int64_t v : values) CandidateStore::add(v, 3);
     ASSERT_EQ(store.entryCount, values.size());
     for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(store.array[i], static_cast<uint64_t>(values[i])) << i;
 }
 
 TEST_F(StoreTest, BitmapOfOneValueHasAClearSpareBit) {
     options.BitmapThreshold = 100;
-    params.varLetter = 'n';
-    params.rangeMin = 77;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(CandidateStore::allocate(1, 77, 77, 1));
+    ASSERT_TRUE(CandidateStore::allocate(1, 77, 77, 1, false, 'n'));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "The file contains 1 n's - using bitmap : allocating 0.0Kb of RAM...\n...succeeded\n");
     ASSERT_TRUE(store.isBitmap);
     EXPECT_EQ(store.bits, 1u);
-    CandidateStore::add(77);
+    CandidateStore::add(77, 77);
     EXPECT_TRUE(CandidateStore::testBit(0));
     EXPECT_FALSE(CandidateStore::testBit(1));
     EXPECT_GE(store.bitmapWords * 32, store.bits + 32u);
@@ -174,7 +166,7 @@ std::string allocateUnderCap(uint32_t count, bool& ok) {
     const Child child = startChild([count] {
         const rlimit cap{rlim_t{2} << 30, rlim_t{2} << 30};
         setrlimit(RLIMIT_AS, &cap);
-        _exit(CandidateStore::allocate(count, 0, 1000000000000, 1000000000000000) ? 0 : 1);
+        _exit(CandidateStore::allocate(count, 0, 1000000000000, 1000000000000000, false, 'k') ? 0 : 1);
     });
     int exitCode = -1;
     lastChild = child.pid;
@@ -188,7 +180,6 @@ TEST_F(StoreTest, FailedAllocationsFallBackOrSaySo) {
     GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
 #endif
     options.BitmapThreshold = 100000000000;  // a fastarray budget of 12.5 GB
-    params.varLetter = 'k';
     bool ok = false;
     // 100 million values: an 8 GiB fastarray fails, an 800 MB array fits.
     EXPECT_EQ(allocateUnderCap(100000000, ok),

@@ -1,7 +1,7 @@
 // A scratch directory and saved globals for the tests of the files subsystem:
-// each test works in its own fresh directory, and the process-wide records it
-// changes (params, options, the store, the run values, the rate window, the
-// clock) are put back afterwards.
+// each test works in its own fresh directory with a run context of its own,
+// and the process-wide records it changes (params, options, the store, the
+// rate window, the clock) are put back afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@
 #include "core/ProgramOptions.h"
 #include "files/CandidateStore.h"
 #include "files/Progress.h"
+#include "core/RunContext.h"
 #include "core/RunState.h"
-#include "core/RunValues.h"
 
 // A child process whose standard output (unbuffered, as in the program) goes
 // into a pipe that the test reads when the child has ended.
@@ -71,7 +71,6 @@ protected:
         directory = pattern;
         savedParams = params;
         savedOptions = options;
-        savedRunValues = runValues;
         savedWindow = rateWindow;
         savedClock = currentTime;
         savedState = runState.load();
@@ -81,7 +80,6 @@ protected:
         CandidateStore::release();
         params = savedParams;
         options = savedOptions;
-        runValues = savedRunValues;
         rateWindow = savedWindow;
         currentTime = savedClock;
         runState.store(savedState);
@@ -104,11 +102,12 @@ protected:
     bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
     std::string directory;
+    // The run that the code under test is handed.
+    RunContext run;
 
 private:
     SieveParams savedParams;
     ProgramOptions savedOptions;
-    RunValues savedRunValues;
     RateWindow savedWindow;
     TimeSource savedClock = nullptr;
     int32_t savedState = 0;

@@ -222,8 +222,8 @@ TEST_F(TargetTest, ShareOfTheRunAndTimeLeft) {
         options.stopKind = c.kind;
         options.stopValue = c.stopValue;
         params.pLimit = c.stopValue;
-        runValues.periodStart = start;
-        const std::string shown = Progress::towardTarget(c.p, c.now, 1, start);
+        run.periodStart = start;
+        const std::string shown = Progress::towardTarget(run, c.p, c.now, 1, start);
         if (c.prefix)
             EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << shown;
         else
@@ -232,17 +232,17 @@ TEST_F(TargetTest, ShareOfTheRunAndTimeLeft) {
     // Half the primes in 100 seconds: about 100 seconds left.
     options.stopKind = StopKind::UpToP;
     params.pLimit = 1000000000;
-    const std::string half = Progress::towardTarget(500000000, start + 100, 1, start);
+    const std::string half = Progress::towardTarget(run, 500000000, start + 100, 1, start);
     EXPECT_NE(half.find(", about 0:01:3"), std::string::npos) << half;
 }
 
 TEST_F(TargetTest, FollowsTheSievedUpToLine) {
     options.stopKind = StopKind::Hours;
     options.stopValue = 2;
-    runValues.periodStart = 1700000000;
+    run.periodStart = 1700000000;
     testing::internal::CaptureStdout();
-    ShowSievedUpTo(1000003, Progress::towardTarget(1000003, 1700001800, 1, 1700000000));
-    ShowSievedUpTo(999983, Progress::towardTarget(999983, 1700001800, 1, 1700000000));
+    ShowSievedUpTo(1000003, Progress::towardTarget(run, 1000003, 1700001800, 1, 1700000000));
+    ShowSievedUpTo(999983, Progress::towardTarget(run, 999983, 1700001800, 1, 1700000000));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Sieved up to 1000003 (1.0 million) - 25.0% of the run, about 1:30:00 left\r"
               "Sieved up to 999983 - 25.0% of the run, about 1:30:00 left\r");

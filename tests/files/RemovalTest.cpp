@@ -17,7 +17,7 @@
 #include "support/FamilyOracle.h"
 
 namespace {
-// The run values of a fixed-n family as the sieve start sets them.
+// The parameters of a fixed-n family as the sieve start sets them.
 void runOf(const Family& family) {
     params.mode = family.mode;
     params.base = family.base;
@@ -69,11 +69,11 @@ protected:
 
 TEST_F(RemovalChecks, LogOnlyForPrimesOfTwoToThe32AndUp) {
     params.varLetter = 'k';
-    LogRemoval(4294967291, 12);  // the largest prime below 2^32
+    LogRemoval(run, 4294967291, 12);  // the largest prime below 2^32
     EXPECT_FALSE(exists("Cribler.del"));
-    LogRemoval(4294967311, 5);
+    LogRemoval(run, 4294967311, 5);
     params.varLetter = 'n';
-    LogRemoval(4294967357, 77);
+    LogRemoval(run, 4294967357, 77);
     EXPECT_EQ(contents("Cribler.del"), "p=4294967311 divides k=5\np=4294967357 divides n=77\n");
 }
 
@@ -100,9 +100,9 @@ TEST_F(RemovalChecks, UnopenableLogIsRetriedWithANotice) {
         std::filesystem::remove_all("Cribler.del");
         c.block();
         params.varLetter = 'k';
-        const Child child = startChild([] {
-            LogRemoval(4294967311, 5);
-            LogRemoval(4294967357, 7);
+        const Child child = startChild([this] {
+            LogRemoval(run, 4294967311, 5);
+            LogRemoval(run, 4294967357, 7);
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         c.unblock();
@@ -121,29 +121,36 @@ TEST_F(RemovalChecks, UnopenableLogIsRetriedWithANotice) {
 }
 
 // A log that cannot be opened is left at the second break (the first one
-// stops the sieve): the program says so and ends with status 1.
+// stops the sieve): the program says so and ends with status 1.  A run that
+// sieves the parts of a new range loses its parts file with it, which is no
+// sieve file without the parts still to come; another file stays.
 TEST_F(RemovalChecks, ASecondBreakGivesUpTheLog) {
-    std::filesystem::remove_all("Cribler.del");
-    std::filesystem::create_directory("Cribler.del");
-    params.varLetter = 'k';
-    const Child child = startChild([] {
-        installBreakHandlers();
-        runState = RunState::Sieving;
-        LogRemoval(4294967311, 5);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    kill(child.pid, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(child.pid, SIGINT);
-    int exitCode = -1;
-    const std::string printed = finishChild(child, false, &exitCode);
-    std::filesystem::remove_all("Cribler.del");
-    EXPECT_EQ(exitCode, 1) << printed;
-    EXPECT_NE(printed.find("Stopping...\n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("Writing Cribler.del was given up - the file on disk is as it was before. Program "
-                           "terminated.\n"),
-              std::string::npos)
-        << printed;
+    for (const bool parts : {false, true}) {
+        std::filesystem::remove_all("Cribler.del");
+        std::filesystem::create_directory("Cribler.del");
+        std::ofstream("CRIBTEMP.1.TMP") << "1000:P:1:2:1\n3 40\n";
+        params.varLetter = 'k';
+        run.partsFile = parts ? "CRIBTEMP.1.TMP" : "";
+        const Child child = startChild([this] {
+            installBreakHandlers();
+            runState = RunState::Sieving;
+            LogRemoval(run, 4294967311, 5);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(child.pid, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(child.pid, SIGINT);
+        int exitCode = -1;
+        const std::string printed = finishChild(child, false, &exitCode);
+        std::filesystem::remove_all("Cribler.del");
+        EXPECT_EQ(exitCode, 1) << printed;
+        EXPECT_NE(printed.find("Stopping...\n"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("Writing Cribler.del was given up - the file on disk is as it was before. Program "
+                               "terminated.\n"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(exists("CRIBTEMP.1.TMP"), !parts) << parts;
+    }
 }
 
 TEST_F(RemovalChecks, VerdictOfWorkedCases) {
@@ -206,7 +213,7 @@ TEST_F(RemovalDeathTest, WrongRemovalWritesTheReportAndExitsWithThree) {
                 }
         --k;
         std::filesystem::remove("cribler.err");
-        EXPECT_EXIT(VerifyRemoval(params.fixedValue, k, static_cast<int64_t>(p)),
+        EXPECT_EXIT(VerifyRemoval(run, params.fixedValue, k, static_cast<int64_t>(p)),
                     testing::ExitedWithCode(3), "")
             << std::hex << family.mode;
         EXPECT_TRUE(exists("cribler.err")) << std::hex << family.mode;
@@ -215,14 +222,14 @@ TEST_F(RemovalDeathTest, WrongRemovalWritesTheReportAndExitsWithThree) {
 
 TEST_F(RemovalDeathTest, ReportNamesTheCandidate) {
     runOf({0x1, 2, 4, 1, 1, 1});
-    EXPECT_EXIT(VerifyRemoval(4, 3, 5), testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(VerifyRemoval(run, 4, 3, 5), testing::ExitedWithCode(3), "");
     EXPECT_EQ(contents("cribler.err"), " p=5 \n mode=0x1 \n k=3 \n n=4 \n base=2 \n len3plus=1 \n\n");
     // k as a product is shown as its factors.
     params.mode = 0x141;
     params.kIsProduct = true;
     params.kFactors = {3, 5, 7};
-    runValues.kProductText = "3*5*7";
-    EXPECT_EXIT(VerifyRemoval(2, 1, 11), testing::ExitedWithCode(3), "");
+    run.kProductText = "3*5*7";
+    EXPECT_EXIT(VerifyRemoval(run, 2, 1, 11), testing::ExitedWithCode(3), "");
     EXPECT_EQ(contents("cribler.err"),
               " p=11 \n mode=0x141 \n k=3*5*7 \n n=2 \n base=2 \n len3plus=1 \n\n");
 }
@@ -236,7 +243,7 @@ TEST_F(RemovalDeathTest, FailureMessageCarriesTheContactSetting) {
     pid_t child = fork();
     if (child == 0) {
         dup2(fds[1], STDOUT_FILENO);
-        VerifyRemoval(4, 3, 5);
+        VerifyRemoval(run, 4, 3, 5);
         _exit(0);
     }
     close(fds[1]);

@@ -18,6 +18,7 @@
 #include "FilesFixture.h"
 #include "files/BreakSignal.h"
 #include "files/SieveFile.h"
+#include "support/ReadIntoParams.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(SaveCrashTest, KilledSaveLeavesTheOldOrTheNewFile) {
     }
     // The file reads back too, stale temporary file or not.
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(SieveFile::read(path("sieve.txt")));
+    EXPECT_TRUE(readIntoParams(path("sieve.txt")));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(completeOld + completeNew, 20);
 }
@@ -126,24 +127,29 @@ TEST_F(SaveCrashTest, FullDiskKeepsTheOldFileAndTellsTheUser) {
 
 // A save that cannot be written can be left: the first break stops the
 // sieve as always, a second one (Ctrl-C or SIGTERM) gives the save up.  The
-// old file stays whole and nothing is left aside.
+// old file stays whole and nothing is left aside; only the parts file of a
+// new range goes, as it is no sieve file without the parts still to come.
 TEST_F(SaveCrashTest, ASecondBreakGivesUpASaveThatCannotBeWritten) {
     struct Case {
         int first, second;
+        bool partsFile;  // the file saved is the parts file of a new range
     };
-    const Case cases[] = {{SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGINT, SIGTERM}};
+    const Case cases[] = {{SIGINT, SIGINT, false}, {SIGTERM, SIGTERM, false}, {SIGINT, SIGTERM, false},
+                          {SIGINT, SIGINT, true}};
     buildStore(KillBits);
     quietSave("full.txt", 1001);
     const std::string old = contents("full.txt");
     makeVersion(1, KillBits);
     for (const Case& c : cases) {
-        const Child child = startChild([name = path("full.txt")] {
+        SieveFile::SaveRules rules;
+        if (c.partsFile) rules.partsFile = path("full.txt");
+        const Child child = startChild([name = path("full.txt"), rules] {
             installBreakHandlers();
             runState = RunState::Sieving;
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100000, 100000};
             setrlimit(RLIMIT_FSIZE, &limit);
-            SieveFile::save(name, false, 2001);
+            SieveFile::save(name, false, 2001, rules);
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         kill(child.pid, c.first);
@@ -156,7 +162,10 @@ TEST_F(SaveCrashTest, ASecondBreakGivesUpASaveThatCannotBeWritten) {
                                " was given up - the file on disk is as it was before. Program terminated.\n"),
                   std::string::npos)
             << printed;
-        EXPECT_EQ(contents("full.txt"), old);
+        if (c.partsFile)
+            EXPECT_FALSE(exists("full.txt"));
+        else
+            EXPECT_EQ(contents("full.txt"), old);
         EXPECT_FALSE(exists("full.txt.saving"));
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,17 +15,19 @@ namespace {
 
 class SieveFileTest : public FilesFixture {
 protected:
-    // Reads name from the scratch directory; the output goes to `printed`.
+    // Reads name from the scratch directory into `got` and, as the continue
+    // flow does, into params; the output goes to `printed`.
     bool read(const std::string& name) {
         testing::internal::CaptureStdout();
-        const bool ok = SieveFile::read(path(name));
+        got = SieveFile::read(path(name));
         printed = testing::internal::GetCapturedStdout();
-        return ok;
+        if (got) got->storeInto(params);
+        return got.has_value();
     }
 
     void save(const std::string& name, bool append, int64_t p) {
         testing::internal::CaptureStdout();
-        SieveFile::save(path(name), append, p);
+        SieveFile::save(path(name), append, p, rules);
         printed = testing::internal::GetCapturedStdout();
     }
 
@@ -44,6 +47,8 @@ protected:
     }
 
     std::string printed;
+    std::optional<SieveFile::Contents> got;  // what the last read returned
+    SieveFile::SaveRules rules;              // what the saves are given
 };
 
 enum class Kind { Bitmap, Array, FastMask, FastModulo };
@@ -145,6 +150,75 @@ TEST_F(SieveFileTest, KFactorHeaderFields) {
               "Opened the input file - counting the number of n's and finding the range of n...\n"
               "The file contains 2 n's - using bitmap : allocating 0.0Kb of RAM...\n"
               "...succeeded\n");
+}
+
+// The reader hands back what it read and writes none of the sieve's
+// parameters, whether it accepts the file or refuses it; the flow that asked
+// stores the values.
+TEST_F(SieveFileTest, ReadHandsBackWhatItReadAndLeavesParamsAlone) {
+    params = SieveParams{};
+    params.mode = 0x3;
+    params.base = 10;
+    params.chainLength = 7;
+    params.sievedTo = 12345;
+    params.fixedValue = 77;
+    params.rangeMin = 5;
+    params.rangeMax = 6;
+    params.varLetter = 'k';
+    const SieveParams before = params;
+    const auto unchanged = [&before] {
+        return params.mode == before.mode && params.base == before.base && params.chainLength == before.chainLength &&
+               params.sievedTo == before.sievedTo && params.fixedValue == before.fixedValue &&
+               params.rangeMin == before.rangeMin && params.rangeMax == before.rangeMax &&
+               params.kIsProduct == before.kIsProduct && params.kFactors == before.kFactors &&
+               params.varLetter == before.varLetter;
+    };
+    write("kf.txt", "ABC 3*5*7*2^$b+1 //Cribler:999:P:1:2:321\n1 100\n1 105\n");
+    write("y.txt", "1000:Y:4:3:29\n14 101\n28 101\n");
+    write("bad.txt", "1000:P:1:2:1\n3 100\n5 101\n");
+    testing::internal::CaptureStdout();
+    const std::optional<SieveFile::Contents> kf = SieveFile::read(path("kf.txt"));
+    EXPECT_TRUE(unchanged());
+    const std::optional<SieveFile::Contents> y = SieveFile::read(path("y.txt"));
+    EXPECT_TRUE(unchanged());
+    EXPECT_FALSE(SieveFile::read(path("bad.txt")));
+    EXPECT_FALSE(SieveFile::read(path("missing.txt")));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(unchanged());
+    ASSERT_TRUE(kf);
+    EXPECT_EQ(kf->mode, 0x141u);
+    EXPECT_EQ(kf->base, 2u);
+    EXPECT_TRUE(kf->kIsProduct);
+    EXPECT_EQ(kf->kFactors, (std::vector<uint64_t>{3, 5, 7}));
+    EXPECT_EQ(kf->sievedTo, 999);
+    EXPECT_EQ(kf->varLetter, 'n');
+    EXPECT_EQ(kf->fixedValue, 1);
+    EXPECT_EQ(kf->rangeMin, 100);
+    EXPECT_EQ(kf->rangeMax, 105);
+    EXPECT_FALSE(kf->parityRestricted);
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->mode, 29u);
+    EXPECT_EQ(y->base, 3u);
+    EXPECT_EQ(y->chainLength, 4);
+    EXPECT_FALSE(y->kIsProduct);
+    EXPECT_EQ(y->varLetter, 'k');
+    EXPECT_EQ(y->fixedValue, 100);  // the file's n + 1 shifted back
+    EXPECT_EQ(y->rangeMin, 14);
+    EXPECT_EQ(y->rangeMax, 28);
+    EXPECT_TRUE(y->parityRestricted);
+    // Stored, the values are the sieve's; the letters and type stay.
+    params.typeLetter = 'T';
+    params.typeIndex = 4;
+    y->storeInto(params);
+    EXPECT_EQ(params.mode, 29u);
+    EXPECT_EQ(params.base, 3u);
+    EXPECT_EQ(params.chainLength, 4);
+    EXPECT_EQ(params.sievedTo, 1000);
+    EXPECT_EQ(params.fixedValue, 100);
+    EXPECT_EQ(params.rangeMin, 14);
+    EXPECT_EQ(params.rangeMax, 28);
+    EXPECT_EQ(params.typeLetter, 'T');
+    EXPECT_EQ(params.typeIndex, 4);
 }
 
 TEST_F(SieveFileTest, ExponentShiftOfTheChainTypes) {
@@ -362,7 +436,6 @@ TEST_F(SieveFileTest, ParityRestrictedBitmapWritesOneParityOnly) {
     params.rangeMax = 49;
     params.fixedValue = 5;
     params.typeLetter = 'P';
-    runValues.parityRestricted = true;
     for (uint32_t i : {0u, 1u, 3u, 32u, 33u, 39u}) CandidateStore::setBit(i);  // 10 11 13 42 43 49
     save("p.txt", false, 101);
     EXPECT_EQ(contents("p.txt"), "100:P:1:2:1\n11 5\n13 5\n43 5\n49 5\n");
@@ -406,7 +479,7 @@ TEST_F(SieveFileTest, BackupSurvivesEverySave) {
     };
     for (const Case& c : cases) {
         options.TwoSaveFiles = true;
-        runValues.keptBackupOf.clear();
+        rules.keptBackupOf.clear();
         std::remove(path("out.txt").c_str());
         write("in.txt", before);
         write("out.txt~", "precious\n");
@@ -415,7 +488,7 @@ TEST_F(SieveFileTest, BackupSurvivesEverySave) {
         if (c.fileThere) write("out.txt", before);
         if (c.keptForTheRun) {
             ASSERT_TRUE(SieveFile::keepBackup(path("out.txt")));
-            runValues.keptBackupOf = path("out.txt");
+            rules.keptBackupOf = path("out.txt");
             EXPECT_EQ(contents("out.txt"), before) << c.name;
         }
         strike(3);
@@ -426,18 +499,17 @@ TEST_F(SieveFileTest, BackupSurvivesEverySave) {
         EXPECT_EQ(contents("out.txt"), "2999:P:1:2:1\n5 100\n") << c.name;
         EXPECT_FALSE(exists("out.txt~.saving")) << c.name;
     }
-    runValues.keptBackupOf.clear();
 }
 
 TEST_F(SieveFileTest, FirstSaveWithTwoSaveFilesHasNoBackupNote) {
     options.TwoSaveFiles = true;
     ASSERT_TRUE(CandidateStore::buildBitmap(1, 3));
-    params.rangeMin = 4;
+    params.rangeMin = 5;  // odd, as the header of k.2^n+1 wants
     params.mode = 1;
     params.typeLetter = 'P';
     CandidateStore::setBit(0);
     save("new.txt", false, 11);
-    EXPECT_EQ(contents("new.txt"), "10:P:1:2:1\n4 0\n");
+    EXPECT_EQ(contents("new.txt"), "10:P:1:2:1\n5 0\n");
     EXPECT_FALSE(exists("new.txt~"));
     EXPECT_EQ(printed.find("previous contents"), std::string::npos);
 }
@@ -498,10 +570,9 @@ TEST_F(SieveFileTest, ContinuedFileWeighsTheParityOfItsHeader) {
     std::string lines;
     for (int64_t i = 0; i < 1000; ++i) lines += std::to_string(1 + 2 * 289000 * i + 2 * i) + " 1000\n";
     for (SieveMode mode : {0x1u, 0x4001u}) {
-        runValues.parityRestricted = mode == 0x1u ? false : true;
         write("sparse.txt", std::to_string(1000000) + ":P:1:2:" + std::to_string(mode) + "\n" + lines);
         ASSERT_TRUE(read("sparse.txt"));
         EXPECT_EQ(store.isFastArray, mode == 0x1u) << "mode " << mode;
-        EXPECT_EQ(runValues.parityRestricted, mode == 0x1u);
+        EXPECT_EQ(got->parityRestricted, mode == 0x1u);
     }
 }

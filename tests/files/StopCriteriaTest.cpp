@@ -56,13 +56,13 @@ TEST_F(StopCriteriaTest, OnlyTheRunsOwnCriterionStopsASievingRun) {
         {StopKind::Hours, 2, RunState::Starting, 10, start + 7201, RunState::Starting},
         {StopKind::UpToP, 2, RunState::Sieving, 0, start + 7201, RunState::Sieving},
     };
-    runValues.periodStart = start;
+    run.periodStart = start;
     for (const Case& c : cases) {
         options.stopKind = c.kind;
         options.stopValue = c.value;
         runState.store(c.state);
         StopCriteria::applyRemaining(c.survivors);
-        StopCriteria::applyHours(c.now);
+        StopCriteria::applyHours(run, c.now);
         EXPECT_EQ(runState.load(), c.after) << static_cast<int>(c.kind) << " " << c.survivors << " " << c.now;
     }
 }

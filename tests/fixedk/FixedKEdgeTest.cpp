@@ -17,6 +17,7 @@
 #include "files/Removal.h"
 #include "fixedk/FixedKHarness.h"
 #include "fixedk/Stride.h"
+#include "support/ReadIntoParams.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST(FixedKEdgeTest, AStrideOf53IsRefusedAndTheFileKept) {
         file << "5000:M:1:2:258\n";
         for (int64_t n : ns) file << "3 " << n << "\n";
     }
-    ASSERT_TRUE(SieveFile::read("in.txt"));
+    ASSERT_TRUE(readIntoParams("in.txt"));
     options.stopValue = 100000;
     SieveRun::start(false);
     const FixedKFile file = readFixedK("out.txt");
@@ -224,8 +225,9 @@ TEST(FixedKEdgeTest, AWrongRemovalOfEveryFormEndsWithTheErrorFile) {
         RunPlace place;
         SieveRunTestHarness::resetRecords();
         setFixedK(family);
-        runValues.kProductText = "3*11";
-        EXPECT_EXIT(VerifyRemoval(6, params.fixedValue, 7), testing::ExitedWithCode(3), "");
+        RunContext run;
+        run.kProductText = "3*11";
+        EXPECT_EXIT(VerifyRemoval(run, 6, params.fixedValue, 7), testing::ExitedWithCode(3), "");
         ASSERT_TRUE(place.exists("cribler.err")) << describe(family);
         std::ifstream err("cribler.err");
         std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());

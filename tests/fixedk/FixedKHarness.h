@@ -16,6 +16,7 @@
 #include "fixedn/SieveRunTestHarness.h"
 #include "support/FamilyOracle.h"
 #include "support/SieveFileText.h"
+#include "support/ReadIntoParams.h"
 
 namespace FixedKHarness {
 
@@ -85,7 +86,7 @@ FixedKFile runContinuedHere(const FixedKFamily& f, int64_t sievedTo, const std::
     SieveRunTestHarness::resetRecords();
     std::ofstream("in.txt") << fixedKFileText(f, sievedTo, ns);
     adjust();
-    if (!SieveFile::read("in.txt")) {
+    if (!readIntoParams("in.txt")) {
         ADD_FAILURE() << "could not read the continued file";
         return {};
     }

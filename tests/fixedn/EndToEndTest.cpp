@@ -20,6 +20,7 @@
 #include "fixedn/SameWithThreads.h"
 #include "fixedn/SieveRunTestHarness.h"
 #include "support/FamilyOracle.h"
+#include "support/ReadIntoParams.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ SameWithThreads::Written runDeep(const Family& family, const std::vector<int64_t
         for (int64_t k : ks) file << k << " " << n << "\n";
     }
     setFamily(family);
-    EXPECT_TRUE(SieveFile::read("in.txt")) << describe(family);
+    EXPECT_TRUE(readIntoParams("in.txt")) << describe(family);
     options.stopValue = upTo;
     options.newFile = false;
     options.logRemoved = true;

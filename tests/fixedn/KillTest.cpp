@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "fixedn/SieveRunTestHarness.h"
+#include "support/ReadIntoParams.h"
 
 namespace {
 using namespace SieveRunTestHarness;
@@ -54,7 +55,7 @@ std::time_t tenthsClock() {
     const bool newFile = !std::filesystem::exists("out.txt") && !std::filesystem::exists("out.txt~");
     if (newFile) {
         setFamily(KillFamily);
-    } else if (!SieveFile::read("out.txt")) {
+    } else if (!readIntoParams("out.txt")) {
         _exit(2);
     }
     options.newFile = newFile;
@@ -73,7 +74,7 @@ struct KillFigures {
 bool keptWhole(const SieveFileContents& reference, std::string& problem) {
     if (!std::filesystem::exists("out.txt") && !std::filesystem::exists("out.txt~")) return true;
     std::fflush(stdout);
-    if (!SieveFile::read("out.txt")) {
+    if (!readIntoParams("out.txt")) {
         problem = "the file did not read back";
         return false;
     }

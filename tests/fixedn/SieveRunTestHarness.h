@@ -26,10 +26,9 @@
 #include "files/Progress.h"
 #include "core/RunState.h"
 #include "files/SieveFile.h"
-#include "core/Routines.h"
-#include "core/RunValues.h"
 #include "run/SieveRun.h"
 #include "support/FamilyOracle.h"
+#include "support/ReadIntoParams.h"
 
 namespace SieveRunTestHarness {
 
@@ -105,8 +104,6 @@ inline SieveFileContents readBack(const std::string& name) {
 inline void resetRecords() {
     params = SieveParams{};
     options = ProgramOptions{};
-    runValues = RunValues{};
-    routines = Routines{};
     CandidateStore::release();
     Tables::build();
     options.outputFile = "out.txt";
@@ -161,7 +158,7 @@ SieveFileContents runContinuedHere(const Family& family, int64_t sievedTo, const
     }
     setFamily(family);
     adjust();
-    if (!SieveFile::read("in.txt")) {
+    if (!readIntoParams("in.txt")) {
         ADD_FAILURE() << "could not read the continued file";
         return {};
     }

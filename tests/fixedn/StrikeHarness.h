@@ -1,7 +1,8 @@
 // Test bench for the strike routines and loops: a fixture that saves and
-// restores the process-wide records, fills a store of the asked kind with the
-// candidates of a family, feeds the strike routine the residues that GMP
-// computes, and reads the survivors back from the store.
+// restores the process-wide records and holds a run context of its own, fills
+// a store of the asked kind with the candidates of a family, feeds the strike
+// routine the residues that GMP computes, and reads the survivors back from
+// the store.
 #pragma once
 
 #include <gmpxx.h>
@@ -15,8 +16,7 @@
 #include "core/Tables.h"
 #include "files/CandidateStore.h"
 #include "core/RunState.h"
-#include "core/Routines.h"
-#include "core/RunValues.h"
+#include "core/RunContext.h"
 #include "fixedn/StrikeLoops.h"
 #include "fixedn/StrikeRoutines.h"
 #include "kernel/ModKernel.h"
@@ -34,31 +34,25 @@ protected:
         static const bool built = (Tables::build(), true);
         (void)built;
         savedParams = params;
-        savedRunValues = runValues;
         savedOptions = options;
-        savedRoutines = routines;
         savedState = runState.load();
         runState = RunState::Starting;  // a sub-range: an emptied store does not end the program
         options.verify = false;
         options.logRemoved = false;
         options.stopKind = StopKind::Manual;
-        runValues.workQuantum = 10000000;
-        runValues.workCounter = 0;
-        runValues.ended = RunEnding::Kind::Going;
+        run = RunContext{};
         StrikeLoops::startRun();
     }
 
     void TearDown() override {
         CandidateStore::release();
         params = savedParams;
-        runValues = savedRunValues;
         options = savedOptions;
-        routines = savedRoutines;
         runState = savedState;
     }
 
-    // The run values of a family as the sieve start sets them.
-    static void setRun(const Family& family, bool tiny) {
+    // The parameters and run constants of a family as the sieve start sets them.
+    void setRun(const Family& family, bool tiny) {
         params.mode = family.mode;
         params.base = family.base;
         params.fixedValue = family.n;
@@ -72,33 +66,33 @@ protected:
         params.rangeMin = family.kmin;
         params.rangeMax = family.kmax;
         params.varLetter = 'k';
-        runValues.parityRestricted = FamilyOracle::parityRestricted(family);
-        runValues.tinyMode = tiny;
+        run.parityRestricted = FamilyOracle::parityRestricted(family);
+        run.tinyMode = tiny;
         mpz_class unit = family.mode & Mode::Progression
                              ? (family.mode & Mode::Primorial
                                     ? FamilyOracle::primorialPart(family)
                                     : mpz_class(FamilyOracle::members(family)[0].constant +
                                                 ((family.base & 1) ? 2 : 1)))
                              : FamilyOracle::positionZeroUnit(family);
-        runValues.powerValue = unit.fits_slong_p() ? unit.get_si() : 0;
-        runValues.primorialValue = runValues.powerValue;
+        run.powerValue = unit.fits_slong_p() ? unit.get_si() : 0;
+        run.primorialValue = run.powerValue;
     }
 
     // Fills a store of the kind asked with the candidates given (sorted).
-    static void fillStore(StoreKind kind, const std::vector<int64_t>& values, int64_t sievedTo) {
+    void fillStore(StoreKind kind, const std::vector<int64_t>& values, int64_t sievedTo) {
         const int64_t range = params.rangeMax - params.rangeMin;
         const uint32_t count = static_cast<uint32_t>(values.size());
         params.sievedTo = kind == StoreKind::Array ? 1 : sievedTo;
         if (kind == StoreKind::Bitmap) {
             options.BitmapThreshold = range;
-            CandidateStore::allocate(count, params.rangeMin, params.rangeMax, sievedTo);
+            CandidateStore::allocate(count, params.rangeMin, params.rangeMax, sievedTo, run.parityRestricted, 'k');
         } else {
             // Beyond the threshold, the sieved-to value picks the array or the fastarray.
             options.BitmapThreshold = range - 1;
             CandidateStore::allocate(count, params.rangeMin, params.rangeMax,
-                                     kind == StoreKind::Array ? 1 : sievedTo);
+                                     kind == StoreKind::Array ? 1 : sievedTo, run.parityRestricted, 'k');
         }
-        for (int64_t v : values) CandidateStore::add(v);
+        for (int64_t v : values) CandidateStore::add(v, params.rangeMin);
         store.survivors = count;
     }
 
@@ -146,22 +140,22 @@ protected:
 
     // Sieves the store with every odd prime up to bound through the routine and
     // loop the driver would choose, then applies the gathered classes.
-    static void sieve(const Family& family, const std::vector<uint64_t>& primes) {
-        routines.strike = StrikeRoutines::select(family.mode, family.base, runValues.tinyMode);
-        StrikeLoops::install(StrikeLoops::select());
-        ASSERT_NE(routines.strike, nullptr);
+    void sieve(const Family& family, const std::vector<uint64_t>& primes) {
+        run.strike = StrikeRoutines::select(family.mode, family.base, run.tinyMode);
+        StrikeLoops::install(run, StrikeLoops::select(run));
+        ASSERT_NE(run.strike, nullptr);
         for (uint64_t prime : primes) {
             int64_t p = static_cast<int64_t>(prime), r;
             uint64_t binv;
-            StrikeLoops::reach(p);
-            if (residueOf(family, prime, r, binv)) routines.strike(p, r, binv);
+            StrikeLoops::reach(run, p);
+            if (residueOf(family, prime, r, binv)) run.strike(run, p, r, binv);
         }
-        StrikeLoops::flush(static_cast<int64_t>(primes.back()) + 2);
+        StrikeLoops::flush(run, static_cast<int64_t>(primes.back()) + 2);
     }
 
+    // The run of the test, as the driver hands it to the routines and loops.
+    RunContext run;
     SieveParams savedParams;
-    RunValues savedRunValues;
     ProgramOptions savedOptions;
-    Routines savedRoutines;
     int32_t savedState = 0;
 };

@@ -10,6 +10,7 @@
 #include "files/Removal.h"
 #include "fixedn/ResidueMembers.h"
 #include "fixedn/StrikeHarness.h"
+#include "fixedn/StrikeLoopsShared.h"
 #include "kernel/PrimeSource.h"
 #include "kernel/ResidueBlock.h"
 
@@ -51,9 +52,9 @@ protected:
 
     // One strike of the run's loop, as the residue routines and the sieve
     // thread hand it: past the hand-over point of p first.
-    static void strikeAt(int64_t k0, int64_t p) {
-        StrikeLoops::reach(p);
-        routines.loop(k0, p);
+    void strikeAt(int64_t k0, int64_t p) {
+        StrikeLoops::reach(run, p);
+        run.loop(run, k0, p);
     }
 
     TimeSource savedClock = nullptr;
@@ -63,32 +64,73 @@ TEST_F(StrikeLoopBehaviour, ClassWindowParityAndRangeStart) {
     const Family family{0x1, 2, 10, 101, 200, 3};  // odd k only
     bitmapOf(family);
     // 102 is even: the class moves to 102 + 7 = 109, then steps by 14.
-    StrikeLoops::singleFormBitmapLoop(102, 7);
+    StrikeLoops::singleFormBitmapLoop(run, 102, 7);
     // A class below the range starts at its first odd member at or above 101.
-    StrikeLoops::singleFormBitmapLoop(3, 11);  // 3 + 11.10 = 113
+    StrikeLoops::singleFormBitmapLoop(run, 3, 11);  // 3 + 11.10 = 113
     EXPECT_EQ(survivorsInStore(),
               allBut(family, {109, 123, 137, 151, 165, 179, 193, 113, 135, 157, 179, 201}));
     // An even k0 pushed past rangeMax strikes nothing.
     const uint32_t before = store.survivors;
-    StrikeLoops::largePrimeBitmapLoop(196, 7);
+    StrikeLoops::largePrimeBitmapLoop(run, 196, 7);
     EXPECT_EQ(store.survivors, before);
+}
+
+// Two runs side by side, one of odd k only and one of every k: each keeps
+// its own constants, loop and hand-over point, pacing and ending latch, and
+// what one run sets or meets never shows in the other.
+TEST_F(StrikeLoopBehaviour, TwoRunsKeepTheirOwnState) {
+    const Family family{0x1, 2, 10, 101, 200, 3};
+    bitmapOf(family);  // the fixture's run: odd k only
+    RunContext every;
+    every.parityRestricted = false;
+    int64_t k0 = 102, step = 0;
+    ASSERT_TRUE(StrikeLoops::Shared::classWindow(run, k0, 7, step));
+    EXPECT_EQ(k0, 109);
+    EXPECT_EQ(step, 14);
+    k0 = 102;
+    ASSERT_TRUE(StrikeLoops::Shared::classWindow(every, k0, 7, step));
+    EXPECT_EQ(k0, 102);
+    EXPECT_EQ(step, 7);
+
+    StrikeLoops::install(run, &StrikeLoops::singleFormBitmapLoop);
+    StrikeLoops::install(every, &StrikeLoops::multiFormBitmapLoop);
+    EXPECT_EQ(run.loop, &StrikeLoops::singleFormBitmapLoop);
+    EXPECT_EQ(run.handOverAt, StrikeLoops::SingleFormLimit + 1);
+    EXPECT_EQ(every.loop, &StrikeLoops::multiFormBitmapLoop);
+    EXPECT_EQ(every.handOverAt, StrikeLoops::MultiFormLimit + 1);
+    StrikeLoops::reach(every, StrikeLoops::MultiFormLimit + 7);
+    EXPECT_EQ(every.loop, &StrikeLoops::singleFormBitmapLoop);
+    EXPECT_EQ(run.handOverAt, StrikeLoops::SingleFormLimit + 1);
+
+    StrikeLoops::Shared::addWork(run, 1000);
+    EXPECT_EQ(run.workCounter, 1100u);
+    EXPECT_EQ(every.workCounter, 0u);
+
+    runState = RunState::Sieving;
+    testing::internal::CaptureStdout();
+    Removal::endEmptiedStore(every, 23);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(every.ended, RunEnding::Kind::Emptied);
+    EXPECT_EQ(every.endedAt, 23);
+    EXPECT_EQ(run.ended, RunEnding::Kind::Going);
+    EXPECT_EQ(run.endedAt, 0);
 }
 
 TEST_F(StrikeLoopBehaviour, SingleFormHandsOverAboveOneBillion) {
     const Family family{0x1, 2, 40, 1, 2001, 3};
     bitmapOf(family);
-    StrikeLoops::install(StrikeLoops::select());
-    EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
+    StrikeLoops::install(run, StrikeLoops::select(run));
+    EXPECT_EQ(run.loop, &StrikeLoops::singleFormBitmapLoop);
     strikeAt(1001, 1000000007);
-    EXPECT_EQ(routines.loop, &StrikeLoops::largePrimeBitmapLoop);
+    EXPECT_EQ(run.loop, &StrikeLoops::largePrimeBitmapLoop);
     EXPECT_EQ(survivorsInStore(), allBut(family, {1001}));
 }
 
 TEST_F(StrikeLoopBehaviour, MultiFormStrikesABatchWhenTheNextPrimeComes) {
     const Family family{0x3, 2, 40, 1, 200, 3};
     bitmapOf(family);
-    StrikeLoops::install(StrikeLoops::select());
-    ASSERT_EQ(routines.loop, &StrikeLoops::multiFormBitmapLoop);
+    StrikeLoops::install(run, StrikeLoops::select(run));
+    ASSERT_EQ(run.loop, &StrikeLoops::multiFormBitmapLoop);
     strikeAt(5, 7);
     strikeAt(3, 7);
     EXPECT_EQ(store.survivors, 100u);  // gathered, not struck
@@ -99,28 +141,28 @@ TEST_F(StrikeLoopBehaviour, MultiFormStrikesABatchWhenTheNextPrimeComes) {
     EXPECT_EQ(survivorsInStore(), allBut(family, gone));
     strikeAt(9, 11);
     // The driver's final call strikes the gathered batch and nothing of its own.
-    routines.loop(1, 2);
+    run.loop(run, 1, 2);
     for (int64_t k = 15; k <= 200; k += 22) gone.push_back(k);  // 4 moves to 15
     for (int64_t k = 9; k <= 200; k += 22) gone.push_back(k);
     EXPECT_EQ(survivorsInStore(), allBut(family, gone));
-    EXPECT_EQ(routines.loop, &StrikeLoops::multiFormBitmapLoop);
+    EXPECT_EQ(run.loop, &StrikeLoops::multiFormBitmapLoop);
 }
 
 TEST_F(StrikeLoopBehaviour, MultiFormSingleClassAndFlush) {
     const Family family{0x3, 2, 40, 1, 200, 3};
     bitmapOf(family);
-    StrikeLoops::install(StrikeLoops::select());
+    StrikeLoops::install(run, StrikeLoops::select(run));
     strikeAt(5, 7);
-    StrikeLoops::flush(11);  // before a save: a single gathered class is struck
+    StrikeLoops::flush(run, 11);  // before a save: a single gathered class is struck
     std::vector<int64_t> gone;
     for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
     EXPECT_EQ(survivorsInStore(), allBut(family, gone));
-    StrikeLoops::flush(11);  // nothing left to strike
+    StrikeLoops::flush(run, 11);  // nothing left to strike
     EXPECT_EQ(survivorsInStore(), allBut(family, gone));
     // One class of the previous prime when the next arrives: single-form from now on.
     strikeAt(3, 7);
     strikeAt(9, 11);
-    EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
+    EXPECT_EQ(run.loop, &StrikeLoops::singleFormBitmapLoop);
     for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
     for (int64_t k = 9; k <= 200; k += 22) gone.push_back(k);
     EXPECT_EQ(survivorsInStore(), allBut(family, gone));
@@ -129,12 +171,12 @@ TEST_F(StrikeLoopBehaviour, MultiFormSingleClassAndFlush) {
 TEST_F(StrikeLoopBehaviour, MultiFormHandsOverAboveOneHundredMillion) {
     const Family family{0x3, 2, 40, 1, 200, 3};
     bitmapOf(family);
-    StrikeLoops::install(StrikeLoops::select());
+    StrikeLoops::install(run, StrikeLoops::select(run));
     strikeAt(5, 7);
     strikeAt(3, 7);
     strikeAt(101, 100000007);
-    StrikeLoops::flush(100000037);  // the class of 101 waits in the strike queue
-    EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop);
+    StrikeLoops::flush(run, 100000037);  // the class of 101 waits in the strike queue
+    EXPECT_EQ(run.loop, &StrikeLoops::singleFormBitmapLoop);
     std::vector<int64_t> gone{101};
     for (int64_t k = 3; k <= 200; k += 14) gone.push_back(k);
     for (int64_t k = 5; k <= 200; k += 14) gone.push_back(k);
@@ -177,19 +219,19 @@ TEST_F(StrikeLoopBehaviour, AResidueBlockHandsOverAtThePrimeThatReachesThePoint)
         ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
         setRun(family, false);
         fillStore(StoreKind::Bitmap, ks, sievedTo);
-        runValues.fetchLimit = INT64_MAX;
-        routines.strike = StrikeRoutines::select(family.mode, family.base, false);
+        run.fetchLimit = INT64_MAX;
+        run.strike = StrikeRoutines::select(family.mode, family.base, false);
         ThreadedForm threaded;
-        routines.residue = ResidueMembers::choose(family.mode, family.base, static_cast<uint32_t>(family.n),
-                                                  routines.strike, threaded);
-        StrikeLoops::install(StrikeLoops::select());
-        ASSERT_EQ(routines.loop, &StrikeLoops::multiFormBitmapLoop);
+        run.residue = ResidueMembers::choose(family.mode, family.base, static_cast<uint32_t>(family.n), run.strike,
+                                             threaded);
+        StrikeLoops::install(run, StrikeLoops::select(run));
+        ASSERT_EQ(run.loop, &StrikeLoops::multiFormBitmapLoop);
         PrimeSource::start(sievedTo);
         int64_t p = static_cast<int64_t>(PrimeSource::next());
-        routines.residue(p);
-        StrikeLoops::flush(p);
-        EXPECT_EQ(routines.loop, &StrikeLoops::singleFormBitmapLoop) << family.base;
-        EXPECT_EQ(routines.handOverAt, StrikeLoops::SingleFormLimit + 1) << family.base;
+        run.residue(run, p);
+        StrikeLoops::flush(run, p);
+        EXPECT_EQ(run.loop, &StrikeLoops::singleFormBitmapLoop) << family.base;
+        EXPECT_EQ(run.handOverAt, StrikeLoops::SingleFormLimit + 1) << family.base;
         const std::vector<int64_t> expected = FamilyOracle::survivors(family, ks, block);
         EXPECT_LT(expected.size(), ks.size()) << family.base;
         EXPECT_EQ(survivorsInStore(), expected) << family.base;
@@ -221,13 +263,13 @@ TEST_F(StrikeLoopBehaviour, SparseArrayHandsOverToLookups) {
     fillStore(StoreKind::Array, values, 1);
     // x = ln(400) * 204288 / (400 * 2p) falls below 3 above p = 509.987.
     testing::internal::CaptureStdout();
-    StrikeLoops::install(StrikeLoops::select());
-    EXPECT_EQ(routines.handOverAt, 510);
-    const StrikeLoop first = routines.loop;
+    StrikeLoops::install(run, StrikeLoops::select(run));
+    EXPECT_EQ(run.handOverAt, 510);
+    const StrikeLoop first = run.loop;
     strikeAt(2, 499);  // even: the class is 501 (mod 998)
-    const StrikeLoop afterFirst = routines.loop;
+    const StrikeLoop afterFirst = run.loop;
     strikeAt(513, 521);
-    const StrikeLoop afterSecond = routines.loop;
+    const StrikeLoop afterSecond = run.loop;
     strikeAt(1, 1009);
     const std::string shown = testing::internal::GetCapturedStdout();
     EXPECT_EQ(first, &StrikeLoops::sparseArrayLoop);
@@ -263,7 +305,7 @@ TEST_F(StrikeLoopBehaviour, ArrayLoopsLogTheValuesTheyRemove) {
         fillStore(loop == &StrikeLoops::fastArrayLoop ? StoreKind::FastArray : StoreKind::Array, values, p);
         options.logRemoved = true;
         testing::internal::CaptureStdout();
-        loop(k0, p);
+        loop(run, k0, p);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(scratch.read("Cribler.del"), expected);
         EXPECT_EQ(survivorsInStore(), (std::vector<int64_t>{k0 + 2 * p + 2, k0 + 6 * p + 2}));
@@ -276,37 +318,37 @@ TEST_F(StrikeLoopBehaviour, RemainingCriterionStopsTheRun) {
     runState = RunState::Sieving;
     options.stopKind = StopKind::Remaining;
     options.stopValue = 90;
-    StrikeLoops::singleFormBitmapLoop(1, 101);  // 1 and 203: one removal
+    StrikeLoops::singleFormBitmapLoop(run, 1, 101);  // 1 and 203: one removal
     EXPECT_EQ(runState.load(), RunState::Sieving);
-    StrikeLoops::singleFormBitmapLoop(3, 7);  // 3, 17, ...: 15 more
+    StrikeLoops::singleFormBitmapLoop(run, 3, 7);  // 3, 17, ...: 15 more
     EXPECT_EQ(runState.load(), RunState::Stop);
 }
 
 TEST_F(StrikeLoopBehaviour, PacingGrowsTheQuantumWhenReportsComeTooFast) {
     const Family family{0x1, 2, 40, 1, 2000, 3};
     bitmapOf(family);
-    runValues.quantumStart = fakeNow;
-    runValues.workQuantum = 10;
+    run.quantumStart = fakeNow;
+    run.workQuantum = 10;
     testing::internal::CaptureStdout();
-    StrikeLoops::singleFormBitmapLoop(3, 7);
+    StrikeLoops::singleFormBitmapLoop(run, 3, 7);
     const std::string shown = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(runValues.workQuantum, 50u);  // dt = 0: five times
-    EXPECT_EQ(runValues.workCounter, 0u);
+    EXPECT_EQ(run.workQuantum, 50u);  // dt = 0: five times
+    EXPECT_EQ(run.workCounter, 0u);
     EXPECT_NE(shown.find("p=7 divides k=3"), std::string::npos) << shown;
     // Nothing removed since that report: the counter backs off by 100 only.
-    runValues.workCounter = 1000;
-    StrikeLoops::singleFormBitmapLoop(3, 7);
-    EXPECT_EQ(runValues.workCounter, 1000u + 2000 / 14 + 100 - 100);
+    run.workCounter = 1000;
+    StrikeLoops::singleFormBitmapLoop(run, 3, 7);
+    EXPECT_EQ(run.workCounter, 1000u + 2000 / 14 + 100 - 100);
 }
 
 TEST_F(StrikeLoopBehaviour, EmptiedSubRangeIsToldOnce) {
     const Family family{0x1, 2, 40, 3, 3, 3};
     bitmapOf(family);
     testing::internal::CaptureStdout();
-    StrikeLoops::singleFormBitmapLoop(3, 3);
-    StrikeLoops::singleFormBitmapLoop(3, 5);
+    StrikeLoops::singleFormBitmapLoop(run, 3, 3);
+    StrikeLoops::singleFormBitmapLoop(run, 3, 5);
     const std::string shown = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(runValues.ended, RunEnding::Kind::Finished);
+    EXPECT_EQ(run.ended, RunEnding::Kind::Finished);
     EXPECT_EQ(shown.find("**** All values removed in this range.\n"),
               shown.rfind("**** All values removed in this range.\n"));
     EXPECT_NE(shown.find("**** All values removed in this range.\n"), std::string::npos);
@@ -322,14 +364,14 @@ TEST_F(StrikeLoopBehaviour, EmptiedMainRunLatchesItsEndingOnce) {
         fillStore(kind, {1}, 1);
         params.sievedTo = 1;
         runState = RunState::Sieving;
-        runValues.ended = RunEnding::Kind::Going;
+        run.ended = RunEnding::Kind::Going;
         testing::internal::CaptureStdout();
-        StrikeLoops::install(StrikeLoops::select());
+        StrikeLoops::install(run, StrikeLoops::select(run));
         strikeAt(1, 23);
-        Removal::endEmptiedStore(29);
+        Removal::endEmptiedStore(run, 29);
         const std::string shown = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(runValues.ended, RunEnding::Kind::Emptied) << nameOf(kind);
-        EXPECT_EQ(runValues.endedAt, 23) << nameOf(kind);
+        EXPECT_EQ(run.ended, RunEnding::Kind::Emptied) << nameOf(kind);
+        EXPECT_EQ(run.endedAt, 23) << nameOf(kind);
         EXPECT_EQ(runState.load(), RunState::Stop) << nameOf(kind);
         const std::string message = "**** All values removed! You do not need to test these values!!\n";
         EXPECT_NE(shown.find(message), std::string::npos) << shown;

@@ -9,7 +9,7 @@
 
 namespace {
 std::vector<std::pair<int64_t, int64_t>> calls;
-void recordingLoop(int64_t k0, int64_t p) { calls.emplace_back(k0, p); }
+void recordingLoop(RunContext&, int64_t k0, int64_t p) { calls.emplace_back(k0, p); }
 
 using Calls = std::vector<std::pair<int64_t, int64_t>>;
 }  // namespace
@@ -20,11 +20,11 @@ protected:
     Calls classesFor(const Family& family, bool tiny, int64_t p) {
         setRun(family, tiny);
         calls.clear();
-        routines.loop = recordingLoop;
+        run.loop = recordingLoop;
         int64_t r = 0;
         uint64_t binv = 0;
         EXPECT_TRUE(residueOf(family, static_cast<uint64_t>(p), r, binv));
-        StrikeRoutines::select(family.mode, family.base, tiny)(p, r, binv);
+        StrikeRoutines::select(family.mode, family.base, tiny)(run, p, r, binv);
         return calls;
     }
 };
@@ -65,6 +65,27 @@ TEST_F(StrikeRoutineClasses, TinyMovesOnlyTheFormWhoseNumberIsP) {
     // SG k.2-1 & k.4-1, p = 5: k = 3 gives 5 = p; k = 3 also gives 11 (no),
     // the position-1 class starts at 4 (15 = 3.5) and stays.
     EXPECT_EQ(classesFor({0xA, 2, 1, 1, 100, 3}, true, 5), (Calls{{8, 5}, {4, 5}}));
+}
+
+// Two runs of one tiny routine side by side, each with its own b^n: k.4+1
+// keeps 3.4+1 = 13 itself, k.16+1 strikes 4.16+1 = 65 = 5.13.  Both runs
+// are set up before either strikes, so a value shared between them would
+// give one run the other's power.
+TEST_F(StrikeRoutineClasses, TwoRunsEachStrikeWithTheirOwnPower) {
+    const StrikeRoutine routine = StrikeRoutines::select(0x1, 2, true);
+    params.rangeMin = 1;
+    params.rangeMax = 100;
+    RunContext four, sixteen;
+    four.tinyMode = sixteen.tinyMode = true;
+    four.powerValue = 4;
+    sixteen.powerValue = 16;
+    four.loop = sixteen.loop = recordingLoop;
+    calls.clear();
+    int64_t p = 13;
+    routine(four, p, 10, 0);     // 4^-1 = 10 (mod 13): k = 3
+    routine(sixteen, p, 9, 0);   // 16^-1 = 9 (mod 13): k = 4
+    routine(four, p, 10, 0);
+    EXPECT_EQ(calls, (Calls{{16, 13}, {4, 13}, {16, 13}}));
 }
 
 TEST_F(StrikeRoutineClasses, TinyChainAndProgression) {

@@ -22,6 +22,7 @@
 #include "fixedn/SplitSweep.h"
 #include "kernel/PrimeWindows.h"
 #include "support/FamilyOracle.h"
+#include "support/ReadIntoParams.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ struct Continued {
             for (int64_t k : ks) file << k << " " << n << "\n";
         }
         setFamily(family);
-        EXPECT_TRUE(SieveFile::read("in.txt"));
+        EXPECT_TRUE(readIntoParams("in.txt"));
         EXPECT_EQ(store.isFastArray, fast) << describe(family);
         options.stopValue = upTo;
         options.newFile = false;
@@ -387,7 +388,7 @@ TEST_F(ThreadsTest, AFailedVerificationEndsWithThreeWhileWorkersRun) {
         {
             PrimeWindows::Pipeline pipeline;
             pipeline.start(1000000, uint64_t{1} << 40, 2, idle, longWindows);
-            VerifyRemoval(4, 3, 5);
+            VerifyRemoval(RunContext{}, 4, 3, 5);
         },
         testing::ExitedWithCode(3), "");
     EXPECT_TRUE(place.exists("cribler.err"));

@@ -9,6 +9,7 @@
 
 #include "fixedn/SieveRunTestHarness.h"
 #include "support/FamilyOracle.h"
+#include "support/ReadIntoParams.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ TEST(SieveRunRefusalTest, ContinuedFileWithABadChainLengthIsRefused) {
     }
     // The reader refuses the file; a bad length that reaches the start all
     // the same is refused there.
-    EXPECT_FALSE(SieveFile::read("in.txt"));
-    ASSERT_TRUE(SieveFile::read("good.txt"));
+    EXPECT_FALSE(readIntoParams("in.txt"));
+    ASSERT_TRUE(readIntoParams("good.txt"));
     params.chainLength = -3;
     options.stopValue = 100000;
     SieveRun::start(false);

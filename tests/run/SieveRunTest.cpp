@@ -36,7 +36,6 @@ TEST(SieveRunTest, SmallProthNumbersEndAtTheirRootWithTinyMode) {
     SieveFileContents file = runToRoot(place, {0x1, 2, 4, 1, 1000, 3});
     const std::string console = place.console();
     EXPECT_EQ(params.pLimit, 137);
-    EXPECT_TRUE(runValues.tinyMode);
     EXPECT_NE(console.find("n is tiny : 1*2^4 = 16"), std::string::npos);
     EXPECT_NE(console.find("Sieve terminated : All remaining values yield prime numbers !!"),
               std::string::npos);
@@ -46,8 +45,11 @@ TEST(SieveRunTest, SmallProthNumbersEndAtTheirRootWithTinyMode) {
 TEST(SieveRunTest, RootLimitWithoutTinyMode) {
     RunPlace place;
     runToRoot(place, {0x1, 2, 10, 1, 1000, 3});
+    const std::string console = place.console();
     EXPECT_EQ(params.pLimit, 1022);
-    EXPECT_FALSE(runValues.tinyMode);
+    EXPECT_EQ(console.find(" is tiny : "), std::string::npos) << console;
+    EXPECT_NE(console.find("Sieve terminated : All remaining values yield prime numbers !!"), std::string::npos)
+        << console;
 }
 
 TEST(SieveRunTest, AtTheRootEverySurvivorHasOnlyPrimeMembers) {
@@ -75,8 +77,10 @@ TEST(SieveRunTest, AtTheRootEverySurvivorHasOnlyPrimeMembers) {
         }
         RunPlace place;
         SieveFileContents file = runToRoot(place, family);
-        place.console();
-        EXPECT_TRUE(runValues.pLimitIsRoot) << describe(family);
+        // The run ends past the root, which only a limit taken from it says.
+        const std::string console = place.console();
+        EXPECT_NE(console.find("Sieve terminated : All remaining values yield prime numbers !!"), std::string::npos)
+            << describe(family);
         EXPECT_EQ(file.ks, expected) << describe(family);
     }
 }
