@@ -80,6 +80,7 @@ void position(uint64_t g) {
     state->pending.clear();
     state->nextPending = 0;
     state->suppliedTo = BaseLimit;
+    state->turn = 0;
     std::memset(state->segment.data() + Bytes, 0xFF, Spare);  // nothing carried over
     state->startedAt = g;
     buildSegment(g);
@@ -151,6 +152,51 @@ void growFar(uint64_t top) {
     }
 }
 
+// The same for a team's shared bitmap: the members sieve the helper's
+// segments by turns, each into its own place in the bitmap.
+void growTeamFar(uint64_t top) {
+    State* const owner = state;
+    const Team& team = *owner->team;
+    const uint64_t want = std::min(FarEndByte, (top / 240 + 1) * 8);
+    while (owner->teamFarEnd < want) {
+        const uint64_t from = owner->teamFarEnd;
+        const uint64_t g = from / Bytes;
+        const uint64_t to = std::min(FarEndByte, (g + 1) * Bytes);
+        if (g % team.members == owner->member) {
+            state = owner->helper.get();
+            advanceTo(g);
+            const uint8_t* seg = state->segment.data();
+            state = owner;
+            std::memcpy(team.farPrimes + (from - FarFirstByte), seg + (from - g * Bytes), to - from);
+        }
+        owner->teamFarEnd = to;
+    }
+}
+
+// A team member's share of a stretch's far mask: its part of the bitmap and
+// of the clearing; then, once every member has come, the strikes of its
+// blocks of far primes (every members-th block, which shares out both the
+// primes and their strikes evenly); the mask is whole when every member has
+// come again.
+constexpr uint64_t FarBlockWords = 2048;
+void strikeTeamFar(Far::Stretch stretch) {
+    const State& s = *state;
+    const uint64_t members = s.team->members;
+    growTeamFar(stretch.top);
+    const uint64_t from = stretch.maskBytes * s.member / members, to = stretch.maskBytes * (s.member + 1) / members;
+    std::memset(stretch.mask + from, 0xFF, to - from);
+    s.team->meet(s.team->context);
+    const uint64_t words = (s.teamFarEnd - FarFirstByte) / 8;
+    for (uint64_t w = s.member * FarBlockWords; w < words && FarFirstByte + 8 * w <= stretch.top / 30;
+         w += members * FarBlockWords) {
+        stretch.primes = s.team->farPrimes + 8 * w;
+        stretch.primesFirstByte = FarFirstByte + 8 * w;
+        stretch.words = std::min(FarBlockWords, words - w);
+        s.strikeFar(stretch);
+    }
+    s.team->meet(s.team->context);
+}
+
 // The far primes' mask of the stretch that holds segment g, made when g
 // leaves the last one: the next FarSegments segments from g (fewer from a
 // start's segment), struck by every far prime up to the square root of the
@@ -164,16 +210,21 @@ void prepareFar(uint64_t g) {
         const uint64_t top = std::min(FarCap, static_cast<uint64_t>(std::sqrt(static_cast<double>(end))) + 1);
         s.farNeeded = top >= BucketCap;
         if (s.farNeeded) {
-            growFar(top);
-            s.farMask.allocate(uint64_t{FarSegments} * Bytes);
             const uint64_t bytes = uint64_t{s.farLength} * Bytes;
-            std::memset(s.farMask.data(), 0xFF, bytes);
-            s.strikeFar({s.farPrimes.data(), FarFirstByte, s.farPrimes.size() / 8, top, g * Bytes, s.farMask.data(),
-                         bytes});
+            if (s.team != nullptr) {
+                strikeTeamFar({nullptr, FarFirstByte, 0, top, g * Bytes, s.team->farMask, bytes, true});
+            } else {
+                growFar(top);
+                s.farMask.allocate(uint64_t{FarSegments} * Bytes);
+                std::memset(s.farMask.data(), 0xFF, bytes);
+                s.strikeFar({s.farPrimes.data(), FarFirstByte, s.farPrimes.size() / 8, top, g * Bytes, s.farMask.data(),
+                             bytes, false});
+            }
         }
         s.farFrom = g;
     }
-    s.farSlice = s.farNeeded ? s.farMask.data() + (g - s.farFrom) * Bytes : nullptr;
+    const uint8_t* mask = s.team != nullptr ? s.team->farMask : s.farMask.data();
+    s.farSlice = s.farNeeded ? mask + (g - s.farFrom) * Bytes : nullptr;
 }
 
 // The next sieving prime still to take part, 0 past BucketCap.
@@ -224,11 +275,15 @@ void enlist(uint64_t p, uint64_t g) {
     state->buckets.push(g + (pos >> LogBytes), {q, static_cast<uint32_t>(((pos & (Bytes - 1)) << 6) | (c * 8 + round.k))});
 }
 
-// Every prime whose square lies below the end of segment g takes part in it.
+// Every prime whose square lies below the end of segment g takes part in it
+// (in a team, in the generator of one member, by turns).
 void enlistUpTo(uint64_t g) {
+    State& s = *state;
     const uint64_t end = 30 * (g + 1) * Bytes;
+    const unsigned members = s.team != nullptr ? s.team->members : 1;
     for (uint64_t p = peekPrime(); p != 0 && p * p < end; p = peekPrime()) {
-        enlist(p, g);
+        if (s.turn == s.member) enlist(p, g);
+        if (++s.turn == members) s.turn = 0;
         takePrime();
     }
 }
@@ -350,6 +405,38 @@ bool useSteps(Steps steps) {
 }
 
 uint64_t segmentSpan() { return Span; }
+
+uint64_t segmentBytes() { return Bytes; }
+
+uint64_t teamMaskBytes() { return uint64_t{FarSegments} * Bytes; }
+
+uint64_t teamFarBytes() { return FarEndByte - FarFirstByte; }
+
+void joinTeam(const Team& team, unsigned member) {
+    init();
+    leaveTeam();
+    State& s = *state;
+    s.placed = false;
+    s.farFrom = UINT64_MAX;
+    s.team = &team;
+    s.member = member;
+    s.teamFarEnd = FarFirstByte;
+}
+
+const uint8_t* teamSegment(uint64_t g) {
+    advanceTo(g);
+    return state->segment.data();
+}
+
+void leaveTeam() {
+    init();
+    State& s = *state;
+    if (s.team == nullptr) return;
+    s.team = nullptr;
+    s.member = 0;
+    s.placed = false;
+    s.farFrom = UINT64_MAX;
+}
 
 void start(int64_t s) {
     init();

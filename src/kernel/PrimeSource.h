@@ -52,6 +52,39 @@ enum class Steps : uint8_t { Portable = 0, Avx2 = 1, Avx512 = 2 };
 bool useSteps(Steps steps);
 Steps bestSteps();
 
+// Sieving as a team, deep down where placing a generator puts tens of
+// millions of sieving primes to work: each member thread's generator strikes
+// every segment with its share of the sieving primes only (every members-th
+// of those below the far ones, and a range of the far ones), into a copy of
+// its own; the AND of the members' copies of a segment is the sieve of it.
+// The members place together, each with its share, and never place again;
+// the far primes, kept in one bitmap that the members fill together, strike
+// one mask of the stretch that they share, each member its blocks of them,
+// between two meetings of the team.
+struct Team {
+    unsigned members = 1;
+    uint8_t* farMask = nullptr;                 // room for teamMaskBytes(), shared by the members
+    uint8_t* farPrimes = nullptr;               // room for teamFarBytes(), the same
+    void (*meet)(void* context) = nullptr;      // returns when every member has come (or throws)
+    void* context = nullptr;
+};
+// The room of the team's far mask and bitmap of far primes (only the pages
+// written in are ever touched).
+uint64_t teamMaskBytes();
+uint64_t teamFarBytes();
+// The bytes of a segment (each stands for 30 integers, as in segmentSpan()).
+uint64_t segmentBytes();
+// Makes the calling thread's generator member `member` of team; its next
+// teamSegment places it.
+void joinTeam(const Team& team, unsigned member);
+// Sieves segment g with the member's share (the first after joinTeam, then
+// the one after the last) and returns its wheel bytes, valid until the next
+// call.  Every member must sieve the same segments in the same order: the
+// far stretches meet inside.
+const uint8_t* teamSegment(uint64_t g);
+// Back to a whole generator; its next start places it afresh.
+void leaveTeam();
+
 
 inline uint64_t next() {
     if (List::count != 0) [[likely]]

@@ -21,7 +21,7 @@ void strikeStretchPortable(const Stretch& s) {
             entries[kept] = {static_cast<uint32_t>(q), static_cast<uint32_t>(pos << 6) | (c * 8 + round.k)};
             kept += pos < s.maskBytes && p <= s.top;
         }
-        strikeEntries(entries, kept, s.mask, s.maskBytes);
+        strikeEntries(s, entries, kept);
     }
 }
 

@@ -46,6 +46,9 @@ private:
 // from 30 * firstByte on; the far primes are the set bits of words 64-bit
 // words of wheel bytes from byte primesFirstByte on, those up to top strike.
 // Every such prime lies below 30 * firstByte, so none strikes itself.
+// A shared mask is struck by several threads at once, each with its own far
+// primes: its strikes are atomic (bench: no dearer at 10^18, where they miss
+// the cache anyway).
 struct Stretch {
     const uint8_t* primes;
     uint64_t primesFirstByte;
@@ -54,6 +57,7 @@ struct Stretch {
     uint64_t firstByte;
     uint8_t* mask;
     uint64_t maskBytes;
+    bool shared = false;
 };
 
 // Clears the bit of every multiple p * m (m > 1 coprime to 30) of every far
@@ -93,6 +97,7 @@ inline size_t readPrimes(const Stretch& s, uint64_t* w, uint64_t* out) {
 }
 
 // Strikes the kept multiples, a round at a time, until none is left inside.
+template <bool Shared>
 inline void strikeEntries(Entry* entries, size_t count, uint8_t* mask, uint64_t maskBytes) {
     constexpr size_t Ahead = 16;
     while (count != 0) {
@@ -102,13 +107,23 @@ inline void strikeEntries(Entry* entries, size_t count, uint8_t* mask, uint64_t 
             const Entry e = entries[i];
             const Wheel::Step s = Wheel::Steps[e.at & 63];
             const uint64_t pos = e.at >> 6;
-            mask[pos] &= s.mask;
+            if constexpr (Shared)
+                __atomic_fetch_and(mask + pos, s.mask, __ATOMIC_RELAXED);
+            else
+                mask[pos] &= s.mask;
             const uint64_t next = pos + uint64_t{e.q} * s.gap + s.carry;
             entries[kept] = {e.q, static_cast<uint32_t>(next << 6) | s.next};
             kept += next < maskBytes;
         }
         count = kept;
     }
+}
+
+inline void strikeEntries(const Stretch& s, Entry* entries, size_t count) {
+    if (s.shared)
+        strikeEntries<true>(entries, count, s.mask, s.maskBytes);
+    else
+        strikeEntries<false>(entries, count, s.mask, s.maskBytes);
 }
 
 }  // namespace

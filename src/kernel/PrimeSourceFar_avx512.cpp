@@ -111,7 +111,7 @@ void strikeStretchAvx512(const Stretch& s) {
             _mm512_mask_compressstoreu_epi64(entries + kept, keep, _mm512_or_si512(q, _mm512_slli_epi64(at, 32)));
             kept += static_cast<size_t>(_mm_popcnt_u32(keep));
         }
-        strikeEntries(entries, kept, s.mask, s.maskBytes);
+        strikeEntries(s, entries, kept);
     }
 }
 

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/PrimeSource.h"
 #include "kernel/PrimeSourceList.h"
 #include "kernel/PrimeSourceBuckets.h"
 #include "kernel/PrimeSourceFar.h"
@@ -154,6 +155,10 @@ struct State {
     size_t nextPending = 0;                      // the next of them to take part
     uint64_t suppliedTo = 0;                     // every prime up to here has been supplied
     std::vector<uint8_t> farPrimes;              // wheel bytes from FarFirstByte: the far primes
+    const Team* team = nullptr;                  // the team this generator sieves with, or null
+    uint64_t teamFarEnd = FarFirstByte;          // the end of the team's bitmap of far primes
+    unsigned member = 0;                         // its place in it
+    unsigned turn = 0;                           // which member the next sieving prime goes to
     Far::Mask farMask;                           // the far primes' strikes on a stretch
     uint64_t farFrom = UINT64_MAX;               // the stretch's first segment
     uint32_t farLength = 0;                      // and its segments

@@ -32,6 +32,7 @@ bool Pipeline::start(uint64_t start, uint64_t limit, unsigned threads, Work work
     length_ = length;
     limit_ = limit;
     ahead_ = uint64_t{threads} + 1;
+    start_ = start;
     stopping_ = false;
     failed_ = false;
     failedSequence_ = UINT64_MAX;
@@ -41,6 +42,32 @@ bool Pipeline::start(uint64_t start, uint64_t limit, unsigned threads, Work work
     claimedLast_ = false;
     lastSequence_ = UINT64_MAX;
     done_.clear();
+    team_ = false;
+    if (teamSuits(start, threads)) {
+        try {
+            if (!teamMask_) teamMask_.reset(static_cast<uint8_t*>(LargePages::allocate(PrimeSource::teamMaskBytes())));
+            if (!teamFar_) teamFar_.reset(static_cast<uint8_t*>(LargePages::allocate(PrimeSource::teamFarBytes())));
+            team_ = true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (team_) {
+        // Two segments ahead of the sieve thread (short windows, as tests
+        // make them, keep fewer).
+        ahead_ = 2 * uint64_t{threads} * (windowCap == 0 ? 1 : 8);
+        plan_ = {threads, teamMask_.get(), teamFar_.get(), meet, this};
+        copies_.assign(threads, {});
+        arrived_ = 0;
+        meeting_ = 0;
+        broken_ = false;
+        CallerPolicyThreads::start(workers_, threads, [this](unsigned member) { teamLoop(member); });
+        if (workers_.size() == threads) return true;
+        // A team short of a member cannot sieve: the workers go their own ways.
+        stop();
+        team_ = false;
+        ahead_ = uint64_t{threads} + 1;
+        stopping_ = false;
+    }
     CallerPolicyThreads::start(workers_, threads, [this](unsigned) { workerLoop(); });
     return !workers_.empty();
 }
@@ -49,8 +76,10 @@ void Pipeline::stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        broken_ = true;
     }
     room_.notify_all();
+    met_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
     done_.clear();
@@ -127,6 +156,8 @@ void Pipeline::finish(Window&& w, bool filled) {
             failed_ = true;
             failedSequence_ = w.sequence;
         }
+        // (The team's last window is known only once filled.)
+        if (filled && w.last) lastSequence_ = w.sequence;
         if (filled) done_.push_back(std::move(w));
     }
     ready_.notify_all();
@@ -134,6 +165,7 @@ void Pipeline::finish(Window&& w, bool filled) {
 
 void Pipeline::workerLoop() {
     PrimeSource::init();
+    if (workerSteps) PrimeSource::useSteps(*workerSteps);
     for (;;) {
         Window w;
         if (!claim(w)) return;

@@ -14,8 +14,15 @@
 // Workers run at most `ahead` windows in front of the sieve thread, so the
 // memory stays bounded; the window length comes from the run (short where
 // most primes strike, long where the events are rare).
+//
+// Deep down, where placing a generator puts tens of millions of sieving
+// primes to work, the workers sieve as a team instead (see
+// PrimeWindowsTeam.cpp): each segment is sieved once, every worker striking
+// it with its share of the sieving primes, and the windows are the parts of
+// the segment, one per worker.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -24,11 +31,13 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "core/RunContext.h"
 #include "kernel/LargePages.h"
+#include "kernel/PrimeSource.h"
 
 namespace PrimeWindows {
 
@@ -76,6 +85,16 @@ inline double placingPrimes(uint64_t lo) {
     return root < 3 ? 0 : 16 * root / std::log(root);
 }
 
+// Runs from here on sieve as a team (placing costs 32 sqrt(lo) integers'
+// worth of primes: ten segments and more from here).  Tests lower it to
+// make small runs sieve as a team.
+inline uint64_t teamDepth = 100000000000000;  // 10^14
+// When set, the workers' generators use these steps (tests force each build).
+inline std::optional<PrimeSource::Steps> workerSteps;
+// The team needs two workers, and a start above 5 (3 and 5 have no place on
+// the wheel).
+inline bool teamSuits(uint64_t start, unsigned threads) { return threads >= 2 && start >= std::max<uint64_t>(teamDepth, 5); }
+
 // The threads of a run for the thread setting: 0 means every processor the
 // process may run on (at least 1).
 unsigned threadsFor(uint32_t setting);
@@ -117,10 +136,19 @@ public:
     // first window it could not fill, and the run goes on with one thread
     // from the end of the last window taken.
     bool failed() const { return failed_; }
+    // Whether the workers sieve as a team.
+    bool team() const { return team_; }
 
 private:
     void workerLoop();
     bool claim(Window& w);
+    // The team: its members' loop, their meeting, a window's room and its
+    // primes read out of the members' copies of its segment.
+    void teamLoop(unsigned member);
+    static void meet(void* context);
+    bool claimTeam(Window& w, uint64_t sequence);
+    void fillTeam(Window& w, uint64_t g, uint64_t from, uint64_t to);
+    void failTeam(uint64_t sequence);
     void fill(Window& w) const;
     void finish(Window&& w, bool filled);
     // Under the lock: the window wanted next is there, or none will come.
@@ -148,6 +176,17 @@ private:
     Window current_;
     std::vector<Window> spare_;       // windows taken and done with: their lists serve again
     std::vector<std::thread> workers_;
+
+    uint64_t start_ = 0;
+    bool team_ = false;
+    PrimeSource::Team plan_;
+    LargePages::Block<uint8_t> teamMask_;
+    LargePages::Block<uint8_t> teamFar_;
+    std::vector<std::vector<uint8_t>> copies_;  // per member: its last two segments
+    std::condition_variable met_;               // every member came, or the team broke up
+    unsigned arrived_ = 0;
+    uint64_t meeting_ = 0;
+    bool broken_ = false;
 };
 
 }  // namespace PrimeWindows

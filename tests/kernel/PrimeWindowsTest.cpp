@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -107,6 +108,102 @@ TEST(PrimeWindowsTest, LongWindowsEndOnSegmentEnds) {
         EXPECT_TRUE(last);
         EXPECT_GE(windows, 2u);
         EXPECT_EQ(base, expected.size()) << "threads " << threads;
+    }
+}
+
+// Each call of the work leaves one event: the index of its first prime, how
+// many it had and a hash of them in order.
+uint64_t hashOf(const uint64_t* primes, size_t count) {
+    uint64_t h = 0;
+    for (size_t i = 0; i < count; ++i) h = (h ^ primes[i]) * 0x100000001B3ull;
+    return h;
+}
+void hashedPrimes(const uint64_t* primes, size_t count, uint64_t first, PrimeWindows::Window& out) {
+    out.events.push_back({primes[0], first, hashOf(primes, count), count});
+}
+
+// Deep down the workers sieve as a team: from a start just below a segment's
+// end over the next segment and into the one after, where the far primes'
+// second stretch begins (deep enough for far primes from 10^17 on; above
+// 10^18, where a stretch takes a second, into the next segment only), the
+// windows hold exactly the primes of one generator placed at the start, for
+// two and three members, each build of the steps, windows of a part of a
+// segment and cut short (all of these at 10^12 and 10^17, one each deeper,
+// where placing takes a second).  At 10^12 the team is made to sieve.
+class PrimeWindowsTeamTest : public testing::TestWithParam<uint64_t> {
+protected:
+    void TearDown() override {
+        PrimeWindows::teamDepth = 100000000000000;
+        PrimeWindows::windowCap = 0;
+        PrimeWindows::workerSteps.reset();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Depths, PrimeWindowsTeamTest,
+                         testing::Values(1000000000000ull, 100000000000000000ull, 1000000000000000000ull,
+                                         4000000000000000000ull, (uint64_t{1} << 62) - 3 * 31457280ull));
+
+TEST_P(PrimeWindowsTeamTest, HandsOutThePrimesOfOneGenerator) {
+    PrimeWindows::teamDepth = 1000000000000;
+    const uint64_t span = PrimeSource::segmentSpan();
+    const uint64_t segments = GetParam() > 1000000000000000000 ? 1 : 2;
+    const uint64_t start = (GetParam() / span + 1) * span - 1000, limit = (GetParam() / span + segments) * span + 1000000;
+    PrimeSource::init();
+    PrimeSource::start(static_cast<int64_t>(start));
+    std::vector<uint64_t> expected(4096);
+    expected.resize(PrimeSource::take(expected.data(), expected.size(), UINT64_MAX));
+    for (size_t n = expected.size(); expected.back() < limit;) {
+        expected.resize(n + 4096);
+        n += PrimeSource::take(expected.data() + n, 4096, UINT64_MAX);
+        expected.resize(n);
+    }
+    const uint64_t after = *std::lower_bound(expected.begin(), expected.end(), limit);
+    expected.resize(static_cast<size_t>(std::lower_bound(expected.begin(), expected.end(), limit) - expected.begin()));
+    struct Case {
+        unsigned threads;
+        PrimeSource::Steps steps;
+        uint64_t cap;
+    };
+    std::vector<Case> cases = {{2, PrimeSource::Steps::Portable, 0}, {3, PrimeSource::Steps::Avx2, 7000000},
+                               {2, PrimeSource::Steps::Avx2, 0}, {3, PrimeSource::Steps::Portable, 7000000}};
+    if (GetParam() > 100000000000000000)
+        cases = {cases[GetParam() == 1000000000000000000 ? 1 : GetParam() == 4000000000000000000 ? 3 : 2]};
+    for (const Case& c : cases) {
+        PrimeWindows::workerSteps = c.steps;
+        if (!PrimeSource::useSteps(c.steps)) continue;  // the processor lacks it
+        PrimeSource::useSteps(PrimeSource::bestSteps());
+        PrimeWindows::windowCap = c.cap;
+        PrimeWindows::Pipeline pipeline;
+        ASSERT_TRUE(pipeline.start(start, limit, c.threads, hashedPrimes, shortWindows));
+        EXPECT_TRUE(pipeline.team());
+        uint64_t base = 0, lo = start, windows = 0;
+        bool last = false;
+        while (const PrimeWindows::Window* w = pipeline.take()) {
+            ASSERT_FALSE(last) << "a window after the last";
+            ++windows;
+            EXPECT_EQ(w->lo, lo);
+            lo = w->hi;
+            last = w->last;
+            ASSERT_LE(base + w->count, expected.size());
+            if (w->count != 0) {
+                EXPECT_EQ(w->first, expected[base]);
+            }
+            uint64_t counted = 0;
+            for (const PrimeWindows::Event& e : w->events) {
+                ASSERT_EQ(e.local, counted);
+                ASSERT_EQ(e.a, hashOf(expected.data() + base + e.local, e.b)) << "window " << w->sequence;
+                counted += e.b;
+            }
+            EXPECT_EQ(counted, w->count);
+            base += w->count;
+            if (last) {
+                EXPECT_EQ(w->hi, limit - 1);
+                EXPECT_EQ(w->after, after);
+            }
+        }
+        EXPECT_TRUE(last);
+        EXPECT_EQ(base, expected.size()) << c.threads << " threads";
+        // The start's and the limit's windows, and a part (cut in two at least) of each segment between.
+        EXPECT_GE(windows, 2 + (segments - 1) * c.threads * (c.cap == 0 ? 1 : 2));
     }
 }
 
