@@ -31,11 +31,14 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/PrimeSource.h"
 #include "kernel/PrimeSourceList.h"
 #include "kernel/PrimeSourceBuckets.h"
 #include "kernel/PrimeSourceFar.h"
 #include "kernel/PrimeSourceWheel.h"
+
+namespace PrimeSource {
+struct Team;  // PrimeSource.h
+}
 
 namespace PrimeSource::Segment {
 

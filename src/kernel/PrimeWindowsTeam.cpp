@@ -95,7 +95,9 @@ void Pipeline::fillTeam(Window& w, uint64_t g, uint64_t from, uint64_t to) {
         first += n;
         n = 0;
     };
-    for (uint64_t at = (from - segmentByte) & ~uint64_t{7}; at < to - segmentByte; at += 8) {
+    // A stop leaves the window unfinished: the pipeline drops it.
+    bool stopped = false;
+    for (uint64_t at = (from - segmentByte) & ~uint64_t{7}; at < to - segmentByte && !stopped; at += 8) {
         uint64_t word = ~uint64_t{0};
         for (const std::vector<uint8_t>& member : copies_) {
             uint64_t bits;
@@ -109,7 +111,8 @@ void Pipeline::fillTeam(Window& w, uint64_t g, uint64_t from, uint64_t to) {
             primes[n++] = p;
             if (n == Stretch) {
                 flush();
-                if (stopping_.load(std::memory_order_relaxed)) break;
+                stopped = stopping_.load(std::memory_order_relaxed);
+                if (stopped) break;
             }
         }
     }

@@ -20,6 +20,7 @@
 #include "fixedn/SameWithThreads.h"
 #include "fixedn/SieveRunTestHarness.h"
 #include "fixedn/SplitSweep.h"
+#include "kernel/PrimeSource.h"
 #include "kernel/PrimeWindows.h"
 #include "support/FamilyOracle.h"
 #include "support/ReadIntoParams.h"
@@ -119,8 +120,8 @@ const std::vector<SieveMode> Codes = {0x1,  0x2,  0x3,  0xA,   0x5,   0xF,  0xB,
                                       0x2E, 0x2A, 0x15, 0x3F, 0x200, 0x83, 0x883, 0x1001};
 
 // Every type in bases 2 and 10 and in primorial mode.
-void everyTypeWritesTheSameFile() {
-    for (SieveMode code : Codes) {
+void everyTypeWritesTheSameFile(const std::vector<SieveMode>& codes = Codes) {
+    for (SieveMode code : codes) {
         for (uint32_t base : {2u, 10u}) {
             if (code == 0x83 || code == 0x883) {
                 if (base == 10) continue;  // 5 divides k.10^n+5
@@ -138,6 +139,22 @@ void everyTypeWritesTheSameFile() {
     }
 }
 TEST_F(ThreadsTest, EveryTypeWritesTheSameFile) { everyTypeWritesTheSameFile(); }
+
+// The workers made to sieve as a team from the start (as they do deep down),
+// where their primes strike often: the team's windows carry the same work as
+// the lone workers', so a few types are enough.
+class TeamAlways : public ThreadsTest {
+protected:
+    void SetUp() override {
+        ThreadsTest::SetUp();
+        PrimeWindows::teamDepth = 0;
+    }
+    void TearDown() override {
+        PrimeWindows::teamDepth = 100000000000000;
+        ThreadsTest::TearDown();
+    }
+};
+TEST_F(TeamAlways, TypesWriteTheSameFile) { everyTypeWritesTheSameFile({0x1, 0x3, 0xA, 0x15, 0x200, 0x1001}); }
 
 // Every type of bases 2 and 10 and in primorial mode through the array (a
 // sparse file from a low sieved-to value) and the fastarray (from a higher
@@ -261,6 +278,57 @@ TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
     }
 }
 
+// Deep runs sieve as a team of workers: a file of k.2^1000+1 continued from
+// 10^17 and from 10^18 over 1.2*10^7 loses, with 1, 2 and 3 threads alike,
+// the ks that primes of the run divide (planted in windows of different
+// workers, found with GMP) and keeps the others.  The first run crosses the
+// middle of a segment (the second and third workers' parts), the second a
+// segment's end (the last's and the first's).
+TEST_F(ThreadsTest, DeepRunsRemoveWhatOneThreadRemoves) {
+    const Family family{0x1, 2, 1000, 1, 1, 3};
+    std::mt19937_64 random(17);
+    const uint64_t segment = PrimeSource::segmentSpan();
+    for (const uint64_t from : {100000000000000000 / segment * segment + segment * 9 / 20,
+                                (1000000000000000000 / segment + 1) * segment - 4000000}) {
+        const uint64_t span = 12000000;
+        std::vector<int64_t> ks, planted;
+        for (int i = 0; i < 40; ++i) ks.push_back(2 * static_cast<int64_t>(random() % 500000000) + 1);
+        for (const uint64_t at : {from + 1000, from + span / 3, from + span / 2 + 77777, from + span - 5000}) {
+            mpz_class q = at, k;
+            mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
+            const mpz_class power = mpz_class(1) << 1000;
+            mpz_invert(k.get_mpz_t(), power.get_mpz_t(), q.get_mpz_t());
+            k = q - k;  // k.2^1000 = -1 (mod q)
+            if (mpz_even_p(k.get_mpz_t())) k += q;
+            planted.push_back(static_cast<int64_t>(k.get_ui()));
+        }
+        ks.insert(ks.end(), planted.begin(), planted.end());
+        std::sort(ks.begin(), ks.end());
+        ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+        std::vector<int64_t> keptByOne;
+        const auto run = [&](unsigned threads) {
+            RunPlace place;
+            const SieveFileContents file = runContinuedHere(
+                family, static_cast<int64_t>(from), ks, static_cast<int64_t>(from + span),
+                [&] {
+                    options.Threads = threads;
+                    options.logRemoved = true;
+                },
+                [] {});
+            if (threads == 1) keptByOne = file.ks;
+            return collect(place);
+        };
+        const Outcome one = run(1);
+        ASSERT_GE(one.sievedTo, static_cast<int64_t>(from + span) - 1) << from;
+        std::vector<int64_t> unplanted;
+        for (int64_t k : ks)
+            if (std::find(planted.begin(), planted.end(), k) == planted.end()) unplanted.push_back(k);
+        EXPECT_EQ(keptByOne, unplanted) << from;
+        for (unsigned threads : {2u, 3u})
+            expectSame(run(threads), one, "from " + std::to_string(from) + " threads " + std::to_string(threads));
+    }
+}
+
 // The Remaining criterion stops a run inside a block of primes: with threads
 // it ends on the same prime, with the same survivors, through the worker
 // windows and through the sweep (whose rounds that could reach it go again
@@ -316,6 +384,7 @@ TEST_F(SweepAlways, SparseSurvivorsReachTheFloorOnTheSamePrime) {
 
 TEST_F(ThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) { expectTheSameEnd(); }
 TEST_F(SweepAlways, TheRemainingCriterionEndsOnTheSamePrime) { expectTheSameEnd(); }
+TEST_F(TeamAlways, TheRemainingCriterionEndsOnTheSamePrime) { expectTheSameEnd(); }
 
 // Thirty-one twins k.2^61+-1 (worker windows), and as many Sophie Germain
 // pairs (the sweep), lose every k to primes below 10^5; so do the sixteen of
@@ -373,6 +442,35 @@ TEST_P(ThreadsBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
     ASSERT_EQ(launch({"-c", "-ci=one.txt", "-cp=one-on.txt", further, "-ot=1"}).status(), 0);
     EXPECT_GE(readBack("one-on.txt").sievedTo, broken.sievedTo + 20000000 - 1);
     EXPECT_EQ(contentsOf("broken-on.txt"), contentsOf("one-on.txt"));
+}
+
+// The same deep down, where the two workers sieve as a team: a file moved to
+// 10^17 broken while it is sieved on to 10^18.
+TEST(ThreadsDeepBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
+    RunPlace place;
+    ASSERT_EQ(launch({"-w", "-wp=made.txt", "-t=1", "-base=2", "-n=1000", "-kmin=1", "-kmax=3000000", "-osp=1000000",
+                      "-ot=1"})
+                  .status(),
+              0);
+    {
+        std::ifstream made("made.txt");
+        std::ofstream start("start.txt");
+        std::string line;
+        std::getline(made, line);
+        start << "100000000000000000" << line.substr(line.find(':')) << "\n" << made.rdbuf();
+    }
+    Child child = launch({"-c", "-ci=start.txt", "-cp=broken.txt", "-osp=1000000000000000000", "-ot=2"});
+    for (int i = 0; i < 600 && place.console().find("Sieving with 2 threads.") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(child.pid, SIGINT);
+    ASSERT_EQ(child.status(), 0);
+    const SieveFileContents broken = readBack("broken.txt");
+    ASSERT_GT(broken.sievedTo, readBack("start.txt").sievedTo);  // the workers had made windows
+    ASSERT_LT(broken.sievedTo, int64_t{1000000000000000000} - 1);
+    const std::string upTo = "-osp=" + std::to_string(broken.sievedTo + 1);
+    ASSERT_EQ(launch({"-c", "-ci=start.txt", "-cp=one.txt", upTo, "-ot=1"}).status(), 0);
+    EXPECT_EQ(contentsOf("broken.txt"), contentsOf("one.txt"));
 }
 
 // The abrupt endings leave the program while the workers are still running.

@@ -232,23 +232,40 @@ void slowWork(const uint64_t*, size_t, uint64_t, PrimeWindows::Window&) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// Lone workers (one thread), and a team of two made to sieve at 10^12.
 TEST(PrimeWindowsTest, ABreakStopsTheWaitForAWindow) {
-    PrimeWindows::Pipeline pipeline;
-    ASSERT_TRUE(pipeline.start(1000000000000, 2000000000000, 1, slowWork, [](uint64_t) { return uint64_t{1} << 30; }));
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(pipeline.take([&] { return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(300); }),
-              nullptr);
-    EXPECT_TRUE(pipeline.gaveUp());
-    EXPECT_FALSE(pipeline.failed());
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
-    pipeline.stop();
+    for (unsigned threads : {1u, 2u}) {
+        PrimeWindows::teamDepth = 1000000000000;
+        PrimeWindows::Pipeline pipeline;
+        ASSERT_TRUE(pipeline.start(1000000000000, 2000000000000, threads, slowWork,
+                                   [](uint64_t) { return uint64_t{1} << 30; }));
+        EXPECT_EQ(pipeline.team(), threads == 2);
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(
+            pipeline.take([&] { return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(300); }),
+            nullptr);
+        EXPECT_TRUE(pipeline.gaveUp());
+        EXPECT_FALSE(pipeline.failed());
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+        pipeline.stop();
+        PrimeWindows::teamDepth = 100000000000000;
+    }
 }
 
+// Lone workers, and teams of two and three (one waiting at a meeting while
+// another waits for room).
 TEST(PrimeWindowsTest, StopsWithWindowsLeft) {
-    PrimeWindows::Pipeline pipeline;
-    ASSERT_TRUE(pipeline.start(0, uint64_t{1} << 40, 2, everyPrime, shortWindows));
-    ASSERT_NE(pipeline.take(), nullptr);
-    pipeline.stop();  // must not hang on the workers waiting for room
+    for (unsigned threads : {2u, 3u}) {
+        for (uint64_t depth : {uint64_t{100000000000000}, uint64_t{0}}) {
+            PrimeWindows::teamDepth = depth;
+            PrimeWindows::Pipeline pipeline;
+            ASSERT_TRUE(pipeline.start(1000, uint64_t{1} << 40, threads, everyPrime, shortWindows));
+            EXPECT_EQ(pipeline.team(), depth == 0);
+            ASSERT_NE(pipeline.take(), nullptr);
+            pipeline.stop();  // must not hang on the workers waiting for room
+            PrimeWindows::teamDepth = 100000000000000;
+        }
+    }
 }
 
 }  // namespace
