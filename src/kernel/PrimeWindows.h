@@ -147,6 +147,7 @@ private:
     void teamLoop(unsigned member);
     static void meet(void* context);
     bool claimTeam(Window& w, uint64_t sequence);
+    uint64_t partStart(uint64_t from, uint64_t to, unsigned part) const;
     void fillTeam(Window& w, uint64_t g, uint64_t from, uint64_t to);
     void failTeam(uint64_t sequence);
     void fill(Window& w) const;

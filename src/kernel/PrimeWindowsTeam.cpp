@@ -121,12 +121,19 @@ void Pipeline::fillTeam(Window& w, uint64_t g, uint64_t from, uint64_t to) {
     if (w.last) w.after = primeFrom(limit_);
 }
 
+// The members' parts of the bytes [from, to) of a segment that the run
+// takes: equal shares (so that the first and the last segment, which the
+// run takes in part, are shared evenly too), from whole words.
+uint64_t Pipeline::partStart(uint64_t from, uint64_t to, unsigned part) const {
+    if (part == 0) return from;
+    if (part == plan_.members) return to;
+    return std::max(from, (from + (to - from) * part / plan_.members) & ~uint64_t{7});
+}
+
 void Pipeline::teamLoop(unsigned member) {
     const uint64_t bytes = PrimeSource::segmentBytes();
     const unsigned members = plan_.members;
     const uint64_t firstByte = (start_ + 1) / 30, lastByte = (limit_ - 1) / 30;
-    // The members' parts of a segment: whole words, the last to the end.
-    const auto partStart = [&](unsigned part) { return part == members ? bytes : bytes * part / members & ~7ull; };
     const uint64_t piece = windowCap == 0 ? bytes : std::max<uint64_t>(8, windowCap / 30 & ~7ull);
     uint64_t sequence = 0;  // the first window of the segment being sieved or read
     uint64_t working = 0;   // the window being worked, or the first of the segment being sieved
@@ -142,8 +149,7 @@ void Pipeline::teamLoop(unsigned member) {
             meet(this);
             const uint64_t from = std::max(g * bytes, firstByte), to = std::min((g + 1) * bytes, lastByte + 1);
             for (unsigned part = 0; part < members; ++part) {
-                const uint64_t a = std::max<uint64_t>(from, g * bytes + partStart(part));
-                const uint64_t b = std::min<uint64_t>(to, g * bytes + partStart(part + 1));
+                const uint64_t a = partStart(from, to, part), b = partStart(from, to, part + 1);
                 if (a >= b) continue;
                 const uint64_t windows = (b - a + piece - 1) / piece;
                 for (uint64_t i = 0; part == member && i < windows; ++i) {

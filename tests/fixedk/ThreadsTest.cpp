@@ -129,9 +129,9 @@ TEST_F(FixedKThreadsTest, TheRemainingCriterionEndsOnTheSamePrime) { theRemainin
 TEST_F(FixedKTeamTest, TheRemainingCriterionEndsOnTheSamePrime) { theRemainingCriterionEndsOnTheSamePrime(); }
 
 // Deep runs sieve as a team of workers: 3.2^n-1 continued from 10^17 and
-// from 10^18 over 1.2*10^7 (across the middle of a segment, where the second
-// and third workers' parts begin, and across a segment's end) writes the
-// same file and count with 1, 2 and 3 threads, and reaches its limit.
+// from 10^18 over 1.2*10^7 (inside one segment of the generator, and across
+// a segment's end) writes the same file and count with 1, 2 and 3 threads,
+// and reaches its limit.
 TEST_F(FixedKThreadsTest, DeepRunsWriteTheSameFile) {
     const FixedKFamily family{Minus, 2, 3, {}, 100000, 1000000};
     std::mt19937_64 random(5);

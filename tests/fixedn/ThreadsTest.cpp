@@ -281,9 +281,8 @@ TEST_F(ThreadsTest, ContinuedFilesOfEveryStoreAndTheRemovalLog) {
 // Deep runs sieve as a team of workers: a file of k.2^1000+1 continued from
 // 10^17 and from 10^18 over 1.2*10^7 loses, with 1, 2 and 3 threads alike,
 // the ks that primes of the run divide (planted in windows of different
-// workers, found with GMP) and keeps the others.  The first run crosses the
-// middle of a segment (the second and third workers' parts), the second a
-// segment's end (the last's and the first's).
+// workers, found with GMP) and keeps the others.  The first run lies inside
+// one segment of the generator, the second crosses a segment's end.
 TEST_F(ThreadsTest, DeepRunsRemoveWhatOneThreadRemoves) {
     const Family family{0x1, 2, 1000, 1, 1, 3};
     std::mt19937_64 random(17);
