@@ -43,31 +43,7 @@ bool Pipeline::start(uint64_t start, uint64_t limit, unsigned threads, Work work
     lastSequence_ = UINT64_MAX;
     done_.clear();
     team_ = false;
-    if (teamSuits(start, threads)) {
-        try {
-            if (!teamMask_) teamMask_.reset(static_cast<uint8_t*>(LargePages::allocate(PrimeSource::teamMaskBytes())));
-            if (!teamFar_) teamFar_.reset(static_cast<uint8_t*>(LargePages::allocate(PrimeSource::teamFarBytes())));
-            team_ = true;
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    if (team_) {
-        // Two segments ahead of the sieve thread (short windows, as tests
-        // make them, keep fewer).
-        ahead_ = 2 * uint64_t{threads} * (windowCap == 0 ? 1 : 8);
-        plan_ = {threads, teamMask_.get(), teamFar_.get(), meet, this};
-        copies_.assign(threads, {});
-        arrived_ = 0;
-        meeting_ = 0;
-        broken_ = false;
-        CallerPolicyThreads::start(workers_, threads, [this](unsigned member) { teamLoop(member); });
-        if (workers_.size() == threads) return true;
-        // A team short of a member cannot sieve: the workers go their own ways.
-        stop();
-        team_ = false;
-        ahead_ = uint64_t{threads} + 1;
-        stopping_ = false;
-    }
+    if (teamSuits(start, threads) && startTeam(threads)) return true;
     CallerPolicyThreads::start(workers_, threads, [this](unsigned) { workerLoop(); });
     return !workers_.empty();
 }

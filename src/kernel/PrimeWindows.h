@@ -142,8 +142,10 @@ public:
 private:
     void workerLoop();
     bool claim(Window& w);
-    // The team: its members' loop, their meeting, a window's room and its
-    // primes read out of the members' copies of its segment.
+    // The team: its start (false when it cannot start: the workers then go
+    // their own ways), its members' loop, their meeting, a window's room and
+    // its primes read out of the members' copies of its segment.
+    bool startTeam(unsigned threads);
     void teamLoop(unsigned member);
     static void meet(void* context);
     bool claimTeam(Window& w, uint64_t sequence);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 
+#include "kernel/CallerPolicyThreads.h"
 #include "kernel/PrimeTest.h"
 #include "kernel/PrimeSourceWheel.h"
 #include "kernel/PrimeWindows.h"
@@ -34,6 +35,36 @@ uint64_t primeFrom(uint64_t v) {
 }
 
 }  // namespace
+
+bool Pipeline::startTeam(unsigned threads) {
+    try {
+        if (!teamMask_) teamMask_.reset(static_cast<uint8_t*>(LargePages::allocate(PrimeSource::teamMaskBytes())));
+        if (!teamFar_) teamFar_.reset(static_cast<uint8_t*>(LargePages::allocate(PrimeSource::teamFarBytes())));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Two segments ahead of the sieve thread (of the short windows that tests
+    // make, sixteen per worker).
+    const uint64_t ahead = ahead_;
+    ahead_ = 2 * uint64_t{threads} * (windowCap == 0 ? 1 : 8);
+    plan_ = {threads, teamMask_.get(), teamFar_.get(), meet, this};
+    copies_.assign(threads, {});
+    arrived_ = 0;
+    meeting_ = 0;
+    broken_ = false;
+    team_ = true;
+    CallerPolicyThreads::start(workers_, threads, [this](unsigned member) { teamLoop(member); });
+    if (workers_.size() == threads) return true;
+    // A team short of a member cannot sieve: the workers go their own ways.
+    stop();
+    team_ = false;
+    ahead_ = ahead;
+    stopping_ = false;
+    failed_ = false;
+    failedSequence_ = UINT64_MAX;
+    lastSequence_ = UINT64_MAX;
+    return false;
+}
 
 void Pipeline::meet(void* context) {
     Pipeline& pipeline = *static_cast<Pipeline*>(context);
