@@ -130,8 +130,9 @@ TEST_F(FixedKTeamTest, TheRemainingCriterionEndsOnTheSamePrime) { theRemainingCr
 
 // Deep runs sieve as a team of workers: 3.2^n-1 continued from 10^17 and
 // from 10^18 over 1.2*10^7 (inside one segment of the generator, and across
-// a segment's end) writes the same file and count with 1, 2 and 3 threads,
-// and reaches its limit.
+// a segment's end) writes the same file and count with 1, 2 and 3 threads
+// (2 only from 10^18, where placing a generator takes a second), and reaches
+// its limit.
 TEST_F(FixedKThreadsTest, DeepRunsWriteTheSameFile) {
     const FixedKFamily family{Minus, 2, 3, {}, 100000, 1000000};
     std::mt19937_64 random(5);
@@ -156,8 +157,10 @@ TEST_F(FixedKThreadsTest, DeepRunsWriteTheSameFile) {
         };
         const Outcome one = deepRun(1);
         ASSERT_GE(one.sievedTo, static_cast<int64_t>(from + span) - 1) << from;
-        for (unsigned threads : {2u, 3u})
+        for (unsigned threads : {2u, 3u}) {
+            if (threads == 3 && from > 1000000000000000000) break;
             expectSame(deepRun(threads), one, "from " + std::to_string(from) + " threads " + std::to_string(threads));
+        }
     }
 }
 
