@@ -173,16 +173,18 @@ void growTeamFar(uint64_t top) {
     }
 }
 
-// A team member's share of a stretch's far mask: its part of the bitmap and
-// of the clearing; then, once every member has come, the strikes of its
-// blocks of far primes (every members-th block, which shares out both the
-// primes and their strikes evenly); the mask is whole when every member has
-// come again.
+// A team member's share of a stretch's far mask: its part of the bitmap and,
+// once every member has come (and so has sieved every segment of the last
+// stretch), of the clearing; then, once every member has come again, the
+// strikes of its blocks of far primes (every members-th block, which shares
+// out both the primes and their strikes evenly); the mask is whole when
+// every member has come a third time.
 constexpr uint64_t FarBlockWords = 2048;
 void strikeTeamFar(Far::Stretch stretch) {
     const State& s = *state;
     const uint64_t members = s.team->members;
     growTeamFar(stretch.top);
+    s.team->meet(s.team->context);
     const uint64_t from = stretch.maskBytes * s.member / members, to = stretch.maskBytes * (s.member + 1) / members;
     std::memset(stretch.mask + from, 0xFF, to - from);
     s.team->meet(s.team->context);

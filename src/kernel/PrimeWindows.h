@@ -148,6 +148,9 @@ private:
     bool startTeam(unsigned threads);
     void teamLoop(unsigned member);
     static void meet(void* context);
+    template <typename Ready>
+    void await(Ready ready);
+    void note(std::vector<uint64_t>& progress, unsigned member, uint64_t segments);
     bool claimTeam(Window& w, uint64_t sequence);
     uint64_t partStart(uint64_t from, uint64_t to, unsigned part) const;
     void fillTeam(Window& w, uint64_t g, uint64_t from, uint64_t to);
@@ -185,7 +188,9 @@ private:
     PrimeSource::Team plan_;
     LargePages::Block<uint8_t> teamMask_;
     LargePages::Block<uint8_t> teamFar_;
-    std::vector<std::vector<uint8_t>> copies_;  // per member: its last two segments
+    std::vector<std::vector<uint8_t>> copies_;  // per member: its last segments, Slack of them
+    std::vector<uint64_t> sieved_;              // per member: the segments below it has sieved
+    std::vector<uint64_t> read_;                // and those it has read its part of
     std::condition_variable met_;               // every member came, or the team broke up
     unsigned arrived_ = 0;
     uint64_t meeting_ = 0;

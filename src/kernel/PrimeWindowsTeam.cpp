@@ -1,10 +1,11 @@
 // The workers as a team, for deep runs.  Every member sieves every segment
 // of the run with its share of the sieving primes and keeps its copies of
-// the last two segments; when all have come to the meeting after a segment,
-// each member reads its part of the segment out of the AND of the copies and
-// fills the windows of that part.  The copies of a segment are overwritten
-// two segments later, after the members have met again, so nobody reads a
-// copy that is being struck.
+// the last Slack segments; once every member has sieved a segment, each
+// reads its part of it out of the AND of the copies and fills the windows of
+// that part.  A member overwrites its copy of a segment only when every
+// member has read that segment, so nobody reads a copy that is being struck;
+// and a member that the system sets aside for a moment holds the others up
+// only once they are Slack segments ahead.
 //
 // The windows are numbered in the order of their primes, each member working
 // out the same numbering, so the sieve thread takes them back exactly as
@@ -28,6 +29,8 @@ constexpr size_t Stretch = 4096;  // primes per call of the work function
 // Thrown by a meeting the team will not have (the team broke up or stops).
 struct Broken {};
 
+constexpr uint64_t Slack = 4;  // segments a member may sieve ahead of another's reading
+
 // The first prime at or above v (v above 5).
 uint64_t primeFrom(uint64_t v) {
     while (v % 2 == 0 || v % 3 == 0 || v % 5 == 0 || !PrimeTest::isPrime(v)) ++v;
@@ -43,12 +46,16 @@ bool Pipeline::startTeam(unsigned threads) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // Two segments ahead of the sieve thread (of the short windows that tests
-    // make, sixteen per worker).
+    // Slack segments and one ahead of the sieve thread (of the short windows
+    // that tests make, eight times as many).
     const uint64_t ahead = ahead_;
-    ahead_ = 2 * uint64_t{threads} * (windowCap == 0 ? 1 : 8);
+    ahead_ = (Slack + 1) * threads * (windowCap == 0 ? 1 : 8);
     plan_ = {threads, teamMask_.get(), teamFar_.get(), meet, this};
     copies_.assign(threads, {});
+    // Counted as the segments below: none sieved or read before the first.
+    const uint64_t first = (start_ + 1) / 30 / PrimeSource::segmentBytes();
+    sieved_.assign(threads, first);
+    read_.assign(threads, first);
     arrived_ = 0;
     meeting_ = 0;
     broken_ = false;
@@ -80,6 +87,21 @@ void Pipeline::meet(void* context) {
     }
     pipeline.met_.wait(lock, [&] { return pipeline.meeting_ != meeting || pipeline.broken_; });
     if (pipeline.meeting_ == meeting) throw Broken{};
+}
+
+template <typename Ready>
+void Pipeline::await(Ready ready) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    met_.wait(lock, [&] { return broken_ || ready(); });
+    if (broken_) throw Broken{};
+}
+
+void Pipeline::note(std::vector<uint64_t>& progress, unsigned member, uint64_t segments) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        progress[member] = segments;
+    }
+    met_.notify_all();
 }
 
 bool Pipeline::claimTeam(Window& w, uint64_t sequence) {
@@ -115,7 +137,7 @@ void Pipeline::fillTeam(Window& w, uint64_t g, uint64_t from, uint64_t to) {
     w.lo = std::max(start_, 30 * from - 1);
     w.last = to == lastByte + 1;
     w.hi = w.last ? limit_ - 1 : 30 * to - 1;
-    const size_t copy = (g & 1) * bytes;
+    const size_t copy = g % Slack * bytes;
     const uint64_t segmentByte = g * bytes;
     uint64_t primes[Stretch];
     size_t n = 0;
@@ -171,13 +193,17 @@ void Pipeline::teamLoop(unsigned member) {
     try {
         PrimeSource::init();
         if (workerSteps) PrimeSource::useSteps(*workerSteps);
-        copies_[member].assign(2 * bytes, 0);
+        copies_[member].assign(Slack * bytes, 0);
         PrimeSource::joinTeam(plan_, member);
         for (uint64_t g = firstByte / bytes; g <= lastByte / bytes; ++g) {
             working = sequence;
             if (stopping_.load(std::memory_order_relaxed)) break;
-            std::memcpy(copies_[member].data() + (g & 1) * bytes, PrimeSource::teamSegment(g), bytes);
-            meet(this);
+            const uint8_t* sieved = PrimeSource::teamSegment(g);
+            // Every member has read the segment whose copy this one takes.
+            await([&] { return std::all_of(read_.begin(), read_.end(), [&](uint64_t r) { return r + Slack > g; }); });
+            std::memcpy(copies_[member].data() + g % Slack * bytes, sieved, bytes);
+            note(sieved_, member, g + 1);
+            await([&] { return std::all_of(sieved_.begin(), sieved_.end(), [&](uint64_t r) { return r > g; }); });
             const uint64_t from = std::max(g * bytes, firstByte), to = std::min((g + 1) * bytes, lastByte + 1);
             for (unsigned part = 0; part < members; ++part) {
                 const uint64_t a = partStart(from, to, part), b = partStart(from, to, part + 1);
@@ -192,6 +218,7 @@ void Pipeline::teamLoop(unsigned member) {
                 }
                 sequence += windows;
             }
+            note(read_, member, g + 1);
         }
     } catch (const Broken&) {
     } catch (const std::bad_alloc&) {

@@ -125,7 +125,8 @@ void hashedPrimes(const uint64_t* primes, size_t count, uint64_t first, PrimeWin
 // Deep down the workers sieve as a team: from a start just below a segment's
 // end over the next segment and into the one after, where the far primes'
 // second stretch begins (deep enough for far primes from 10^17 on; above
-// 10^18, where a stretch takes a second, into the next segment only), the
+// 10^18, where a stretch takes a second, into the next segment only; at
+// 10^12 over seven, where the members' copies serve again), the
 // windows hold exactly the primes of one generator placed at the start, for
 // two and three members, each build of the steps, windows of a part of a
 // segment and cut short (all of these at 10^12 and 10^17, one each deeper,
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, PrimeWindowsTeamTest,
 TEST_P(PrimeWindowsTeamTest, HandsOutThePrimesOfOneGenerator) {
     PrimeWindows::teamDepth = 1000000000000;
     const uint64_t span = PrimeSource::segmentSpan();
-    const uint64_t segments = GetParam() > 1000000000000000000 ? 1 : 2;
+    const uint64_t segments = GetParam() > 1000000000000000000 ? 1 : GetParam() < 100000000000000000 ? 7 : 2;
     const uint64_t start = (GetParam() / span + 1) * span - 1000, limit = (GetParam() / span + segments) * span + 1000000;
     PrimeSource::init();
     PrimeSource::start(static_cast<int64_t>(start));
