@@ -17,7 +17,7 @@ struct Free {
 template <typename T>
 using Block = std::unique_ptr<T, Free>;
 
-// bytes (a multiple of Page) of uninitialised memory aligned to Page;
+// bytes (rounded up to a multiple of Page) of uninitialised memory aligned to Page;
 // throws std::bad_alloc when there is none.
 void* allocate(size_t bytes);
 
