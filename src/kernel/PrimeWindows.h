@@ -88,7 +88,8 @@ inline double placingPrimes(uint64_t lo) {
 // Runs from here on sieve as a team (placing costs 32 sqrt(lo) integers'
 // worth of primes: ten segments and more from here).  Tests lower it to
 // make small runs sieve as a team.
-inline uint64_t teamDepth = 100000000000000;  // 10^14
+inline constexpr uint64_t DefaultTeamDepth = 100000000000000;  // 10^14
+inline uint64_t teamDepth = DefaultTeamDepth;
 // When set, the workers' generators use these steps (tests force each build).
 inline std::optional<PrimeSource::Steps> workerSteps;
 // The team needs two workers, and a start above 5 (3 and 5 have no place on

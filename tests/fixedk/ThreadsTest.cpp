@@ -56,7 +56,7 @@ protected:
         PrimeWindows::teamDepth = 0;
     }
     void TearDown() override {
-        PrimeWindows::teamDepth = 100000000000000;
+        PrimeWindows::teamDepth = PrimeWindows::DefaultTeamDepth;
         FixedKThreadsTest::TearDown();
     }
 };

@@ -150,7 +150,7 @@ protected:
         PrimeWindows::teamDepth = 0;
     }
     void TearDown() override {
-        PrimeWindows::teamDepth = 100000000000000;
+        PrimeWindows::teamDepth = PrimeWindows::DefaultTeamDepth;
         ThreadsTest::TearDown();
     }
 };
@@ -417,18 +417,26 @@ INSTANTIATE_TEST_SUITE_P(WindowsAndSweep, ThreadsBreakTest,
                              return std::string("Type") + (info.param.type + 3) + "Base" + (info.param.base + 6);
                          });
 
+// Starts the program with args, sends it SIGINT once it has been sieving with
+// two threads for `after`, and returns its exit status.
+int breakWhileSieving(RunPlace& place, const std::vector<std::string>& args, std::chrono::milliseconds after) {
+    Child child = launch(args);
+    for (int i = 0; i < 600 && place.console().find("Sieving with 2 threads.") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(after);
+    kill(child.pid, SIGINT);
+    return child.status();
+}
+
 TEST_P(ThreadsBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
     RunPlace place;
     ASSERT_EQ(launch({"-w", "-wp=start.txt", GetParam().type, GetParam().base, "-n=100000", "-kmin=1",
                       "-kmax=3000000", "-osp=1000000", "-ot=1"})
                   .status(),
               0);
-    Child child = launch({"-c", "-ci=start.txt", "-cp=broken.txt", "-osp=1000000000000", "-ot=2"});
-    for (int i = 0; i < 600 && place.console().find("Sieving with 2 threads.") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    kill(child.pid, SIGINT);
-    ASSERT_EQ(child.status(), 0);
+    ASSERT_EQ(breakWhileSieving(place, {"-c", "-ci=start.txt", "-cp=broken.txt", "-osp=1000000000000", "-ot=2"},
+                                std::chrono::milliseconds(700)),
+              0);
     const SieveFileContents broken = readBack("broken.txt");
     ASSERT_GE(broken.sievedTo, readBack("start.txt").sievedTo);
     ASSERT_LT(broken.sievedTo, int64_t{1000000000000} - 1);  // the break came before the end
@@ -458,12 +466,9 @@ TEST(ThreadsDeepBreakTest, CtrlCSavesWhatOneThreadSavesThere) {
         std::getline(made, line);
         start << "100000000000000000" << line.substr(line.find(':')) << "\n" << made.rdbuf();
     }
-    Child child = launch({"-c", "-ci=start.txt", "-cp=broken.txt", "-osp=1000000000000000000", "-ot=2"});
-    for (int i = 0; i < 600 && place.console().find("Sieving with 2 threads.") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    kill(child.pid, SIGINT);
-    ASSERT_EQ(child.status(), 0);
+    ASSERT_EQ(breakWhileSieving(place, {"-c", "-ci=start.txt", "-cp=broken.txt", "-osp=1000000000000000000", "-ot=2"},
+                                std::chrono::milliseconds(1500)),
+              0);
     const SieveFileContents broken = readBack("broken.txt");
     ASSERT_GT(broken.sievedTo, readBack("start.txt").sievedTo);  // the workers had made windows
     ASSERT_LT(broken.sievedTo, int64_t{1000000000000000000} - 1);

@@ -134,7 +134,7 @@ void hashedPrimes(const uint64_t* primes, size_t count, uint64_t first, PrimeWin
 class PrimeWindowsTeamTest : public testing::TestWithParam<uint64_t> {
 protected:
     void TearDown() override {
-        PrimeWindows::teamDepth = 100000000000000;
+        PrimeWindows::teamDepth = PrimeWindows::DefaultTeamDepth;
         PrimeWindows::windowCap = 0;
         PrimeWindows::workerSteps.reset();
     }
@@ -249,7 +249,7 @@ TEST(PrimeWindowsTest, ABreakStopsTheWaitForAWindow) {
         EXPECT_FALSE(pipeline.failed());
         EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
         pipeline.stop();
-        PrimeWindows::teamDepth = 100000000000000;
+        PrimeWindows::teamDepth = PrimeWindows::DefaultTeamDepth;
     }
 }
 
@@ -264,7 +264,7 @@ TEST(PrimeWindowsTest, StopsWithWindowsLeft) {
             EXPECT_EQ(pipeline.team(), depth == 0);
             ASSERT_NE(pipeline.take(), nullptr);
             pipeline.stop();  // must not hang on the workers waiting for room
-            PrimeWindows::teamDepth = 100000000000000;
+            PrimeWindows::teamDepth = PrimeWindows::DefaultTeamDepth;
         }
     }
 }
