@@ -87,15 +87,15 @@ bool useWalkPath(WalkPath path) {
 Walks chosenWalks() {
     Walks walks;
     const WalkPath path = currentPath();
-    if (path == WalkPath::Avx2) {
-        walks.addition = babyWalkAvx2;
+    if (path == WalkPath::Avx2 || path == WalkPath::Avx512) {
+        walks.addition = path == WalkPath::Avx2 ? babyWalkAvx2 : babyWalkAvx512;
         walks.multiplication = multiplyWalkAvx2;
         walks.giants = giantWalkAvx2;
         walks.powers = lanePowersAvx2;
         return walks;
     }
-    if (path != WalkPath::Portable) walks.addition = babyWalkAvx512;
     if (path == WalkPath::Avx512Ifma) {
+        walks.addition = babyWalkAvx512;
         walks.multiplication = multiplyWalkAvx512Ifma;
         walks.wideMultiplication = multiplyWalkAvx512IfmaWide;
         walks.giants = giantWalkAvx512Ifma;

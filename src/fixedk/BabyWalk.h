@@ -83,7 +83,8 @@ enum class WalkPath : uint8_t { Best = 0, Portable = 1, Avx512 = 2, Avx512Ifma =
 // lacks it.  Avx2 walks the additions in lanes for any modulus, and the
 // multiplications, the giant steps and the plans' powers in lanes for moduli
 // below NarrowModulusLimit (portably above).  Avx512 walks the additions in
-// lanes and the multiplications portably; Avx512Ifma walks both and the giant
+// its wider lanes and takes the rest from Avx2 (every processor with AVX-512
+// has AVX2 and fused multiply-add); Avx512Ifma walks both and the giant
 // steps in lanes and takes the plans' powers in lanes too, for moduli below
 // WideModulusLimit.
 bool useWalkPath(WalkPath path);
