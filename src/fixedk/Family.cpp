@@ -158,19 +158,17 @@ bool Family::planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSt
     steps.cM = mod.to(c);
     steps.tM = t == 1 ? mod.one : t == p - 1 ? p - mod.one : mod.to(t);
 
-    // The class of n comes from the power residues by h; b^nmin rides along
-    // with those long powers, whose chains leave room.
+    // The class of n comes from the power residues by h.
     steps.pieces = piecesOfPrime(p, largestPiece);
     steps.d = steps.pieces.d;
     steps.h = (p - 1) / steps.d;
-    const Times timesB = base == 2 ? Times::Double : Times::Product;
     const bool plainT = steps.tM == mod.one || steps.tM == p - mod.one;
     PowerChains& chains = steps.longChains;
-    chains.count = plainT ? 3 : 4;
-    const uint64_t bases[4] = {steps.bM, steps.cM, steps.bM, plainT ? 0 : steps.tM};
-    const uint64_t exponents[4] = {steps.h, steps.h, static_cast<uint64_t>(nmin), plainT ? 0 : steps.h};
-    const Times times[4] = {timesB, Times::Product, timesB, Times::Product};
-    for (int i = 0; i < 4; ++i) {
+    chains.count = plainT ? 2 : 3;
+    const uint64_t bases[3] = {steps.bM, steps.cM, plainT ? 0 : steps.tM};
+    const uint64_t exponents[3] = {steps.h, steps.h, plainT ? 0 : steps.h};
+    const Times times[3] = {base == 2 ? Times::Double : Times::Product, Times::Product, Times::Product};
+    for (int i = 0; i < 3; ++i) {
         chains.bases[i] = bases[i];
         chains.exponents[i] = exponents[i];
         chains.times[i] = times[i];
@@ -180,16 +178,16 @@ bool Family::planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSt
 
 void Family::planPieces(const Montgomery::Modulus& mod, PlanSteps& steps) {
     uint64_t* powers = steps.longChains.powers;
-    if (steps.longChains.count == 3) powers[3] = steps.tM == mod.one || steps.h % 2 == 0 ? mod.one : steps.tM;
+    if (steps.longChains.count == 2) powers[2] = steps.tM == mod.one || steps.h % 2 == 0 ? mod.one : steps.tM;
     // u = b^h, x = c^h, w = t^h by each piece's cofactor; w = 1 needs no chain.
-    const bool plainW = powers[3] == mod.one;
+    const bool plainW = powers[2] == mod.one;
     for (uint32_t i = 0; i < steps.pieces.count; ++i) {
         PowerChains& chains = steps.pieceChains[i];
         const uint64_t f = steps.pieces.cofactor[i];
         chains.count = plainW ? 2 : 3;
         for (int j = 0; j < 3; ++j) {
             chains.times[j] = Times::Product;
-            chains.bases[j] = powers[j == 2 ? 3 : j];
+            chains.bases[j] = powers[j];
             chains.exponents[j] = j == 2 && plainW ? 0 : f;
         }
     }
@@ -215,12 +213,13 @@ bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan
     const uint32_t chainCount = out.walkBase != 0 ? AdditionChains : MultiplicationChains;
     const double ratio = out.walkBase != 0 ? costs.addition[out.walkBase] : costs.multiplication;
     out.shape = SearchShape::make(N, offset, g, ratio, chainCount);
-    // b^-m is b^-(g*steps) raised to the chain count (8 or 16) by squarings.
+    // b^-m is b^-(g*steps) raised to the chain count (8 or 16) by squarings;
+    // b^nmin rides along with b^offset.
     const uint64_t spacing = uint64_t{g} * (out.shape.babies / chainCount);
     const Times timesB = base == 2 ? Times::Double : Times::Product;
     const Times timesInverse = base == 2 ? Times::Halve : Times::Product;
     const uint64_t bases[4] = {steps.bM, steps.bM, steps.bM, steps.inverseM};
-    const uint64_t exponents[4] = {offset, g, spacing, spacing};
+    const uint64_t exponents[4] = {static_cast<uint64_t>(nmin) + offset, g, spacing, spacing};
     const Times times[4] = {timesB, timesB, timesB, timesInverse};
     PowerChains& chains = steps.shortChains;
     chains.count = 4;
@@ -235,7 +234,7 @@ bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan
 void Family::planEnd(const PlanSteps& steps, SearchPlan& out) {
     const Montgomery::Modulus& mod = out.mod;
     const uint64_t* values = steps.shortChains.powers;
-    out.babyStart = mod.mul(mod.mul(steps.cM, steps.longChains.powers[2]), values[0]);
+    out.babyStart = mod.mul(steps.cM, values[0]);
     out.step = mod.from(values[1]);
     out.chainStep = values[2];
     out.giantStart = steps.tM;

@@ -18,9 +18,9 @@
 namespace FixedK {
 
 // One prime's plan between its stages: after planStart the long chains
-// (b^h, c^h, b^nmin and t^h when t is not +-1), after planPieces the chains
-// of the class's pieces (u, x and w by each cofactor), after planMiddle the
-// short ones (b^offset, b^g, b^spacing, b^-spacing).  A batch of primes runs
+// (b^h, c^h and t^h when t is not +-1), after planPieces the chains of the
+// class's pieces (u, x and w by each cofactor), after planMiddle the short
+// ones (b^(nmin + offset), b^g, b^spacing, b^-spacing).  A batch of primes runs
 // each stage's chains together (PlanBatch.h).
 struct PlanSteps {
     uint64_t bM = 0, inverseM = 0, cM = 0, tM = 0;
