@@ -43,6 +43,9 @@ int64_t wrappedK(const Family& f) {
     return static_cast<int64_t>(value);
 }
 
+// Whether x (Montgomery form) is 1 or -1.
+bool signOf(const Montgomery::Modulus& mod, uint64_t x) { return x == mod.one || x == mod.p - mod.one; }
+
 // c*b^n = t needs t*c to be a square modulo p for even n (b^n is one) and
 // t*c*b for odd n; the parities that remain are those of the stride's class.
 // A symbol of 0 means p shares a factor with k, t or b: no number then.
@@ -162,7 +165,7 @@ bool Family::planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSt
     steps.pieces = piecesOfPrime(p, largestPiece);
     steps.d = steps.pieces.d;
     steps.h = (p - 1) / steps.d;
-    const bool plainT = steps.tM == mod.one || steps.tM == p - mod.one;
+    const bool plainT = signOf(mod, steps.tM);
     PowerChains& chains = steps.longChains;
     chains.count = plainT ? 2 : 3;
     const uint64_t bases[3] = {steps.bM, steps.cM, plainT ? 0 : steps.tM};
@@ -179,8 +182,9 @@ bool Family::planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSt
 void Family::planPieces(const Montgomery::Modulus& mod, PlanSteps& steps) {
     uint64_t* powers = steps.longChains.powers;
     if (steps.longChains.count == 2) powers[2] = steps.tM == mod.one || steps.h % 2 == 0 ? mod.one : steps.tM;
-    // u = b^h, x = c^h, w = t^h by each piece's cofactor; w = 1 needs no chain.
-    const bool plainW = powers[2] == mod.one;
+    // u = b^h, x = c^h, w = t^h by each piece's cofactor; w = +-1 needs no
+    // chain (its power is +-1 by the cofactor's parity, planMiddle).
+    const bool plainW = signOf(mod, powers[2]);
     for (uint32_t i = 0; i < steps.pieces.count; ++i) {
         PowerChains& chains = steps.pieceChains[i];
         const uint64_t f = steps.pieces.cofactor[i];
@@ -198,7 +202,10 @@ bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan
     ExponentClass cls;
     for (uint32_t i = 0; i < steps.pieces.count; ++i) {
         const PowerChains& chains = steps.pieceChains[i];
-        const uint64_t wf = chains.count == 2 ? mod.one : chains.powers[2];
+        const uint64_t w = steps.longChains.powers[2];
+        const uint64_t wf = chains.count == 3                                  ? chains.powers[2]
+                            : w == mod.one || steps.pieces.cofactor[i] % 2 == 0 ? mod.one
+                                                                                : w;
         if (!joinPiece(mod, chains.powers[0], chains.powers[1], wf, steps.pieces.piece[i], cls)) return false;
     }
     const uint32_t a = static_cast<uint32_t>((cls.n0 + cls.e - static_cast<uint64_t>(nmin) % cls.e) % cls.e);
