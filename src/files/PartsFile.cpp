@@ -45,8 +45,11 @@ void nameLeftovers() {
         if (process < 0) continue;
         // A process that still runs is sieving its parts now.
         if (process > 0 && (::kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH)) continue;
-        std::printf("The file %s was left by a sieve that was stopped while it sieved a range in parts; "
-                    "it can be deleted.\n",
+        // A parts file sieved whole but too large to read back is kept too:
+        // it holds the work of its whole range, so it is not called waste.
+        std::printf("The file %s was left by a sieve that was stopped while it sieved a range in parts, or "
+                    "that could not read back the whole range it had sieved; unless a sieve named it for you "
+                    "to split up, it can be deleted.\n",
                     entry->d_name);
     }
 }

@@ -149,7 +149,9 @@ TEST(ProgramTest, LeftoverPartsFilesAreNamedAtTheStart) {
         directory.write(name, "1000:P:1:2:1\n3 1000\n");
     const ProgramProcess::Finished result = run(directory, {}, "5\n");
     EXPECT_EQ(result.status, 0) << result.output;
-    const std::string told = " was left by a sieve that was stopped while it sieved a range in parts; it can be deleted.\n";
+    const std::string told =
+        " was left by a sieve that was stopped while it sieved a range in parts, or that could not read back the "
+        "whole range it had sieved; unless a sieve named it for you to split up, it can be deleted.\n";
     EXPECT_TRUE(contains(result.output, "The file CRIBTEMP.TMP" + told)) << result.output;
     EXPECT_TRUE(contains(result.output, "The file CRIBTEMP.4194305.TMP" + told)) << result.output;
     EXPECT_FALSE(contains(result.output, mine)) << result.output;
