@@ -19,6 +19,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -38,9 +39,32 @@ struct SearchShape {
     uint32_t giants = 1;
     uint32_t N = 0;
 
-    // ratio is the cost of a giant step over a baby step; chains divides babies.
+    // ratio is the cost of a giant step over a baby step; chains, a power of
+    // two, divides babies.  Inline, so that the plan takes the shape in
+    // registers rather than back from the stack it was written to.
     static SearchShape make(uint32_t N, uint32_t offset, uint32_t g, double ratio, uint32_t chains);
 };
+
+inline SearchShape SearchShape::make(uint32_t N, uint32_t offset, uint32_t g, double ratio, uint32_t chains) {
+    SearchShape shape;
+    shape.N = N;
+    shape.offset = offset;
+    shape.g = g;
+    // The class holds `count` positions, the ceiling of (N - offset)/g; b
+    // babies and count/b giant steps of `ratio` baby steps each cost least at
+    // b = sqrt(ratio*count), far below 2^32, so every quotient is a 32-bit
+    // division.
+    const uint32_t count = offset < N ? (N - offset - 1) / g + 1 : 1;
+    const double best = std::sqrt(ratio * static_cast<double>(count));
+    const uint32_t roundDown = ~(chains - 1);
+    uint32_t babies = (static_cast<uint32_t>(best) + chains - 1) & roundDown;
+    if (babies == 0) babies = chains;
+    if (babies > count) babies = (count + chains - 1) & roundDown;
+    shape.babies = babies;
+    shape.m = uint64_t{babies} * g;
+    shape.giants = (count - 1) / babies + 1;
+    return shape;
+}
 
 // The cost of a giant step over a baby step, by walk: a Montgomery product
 // and an insertion against the baby step of the walk.

@@ -9,6 +9,8 @@
 #include "core/SieveParams.h"
 #include "core/Tables.h"
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "fixedk/NumberTheory.h"
 #include "fixedk/PowerResidue.h"
@@ -77,6 +79,18 @@ bool residueTestPasses(const Family& f, uint64_t K, uint64_t p) {
            JacobiSmall(sign, static_cast<int64_t>(p)) * jacobiK == 1;
 }
 
+// The Montgomery form of x below p: one division, where Modulus::to takes
+// another to reduce x first.
+uint64_t formOf(const Montgomery::Modulus& mod, uint64_t x) { return Montgomery::mulModDiv(x, mod.one, mod.p); }
+
+// Chain i of chains: base^exponent, by products or by the doubling or
+// halving that stands for a product by 2 or 1/2.
+void setChain(PowerChains& chains, int i, uint64_t base, uint64_t exponent, Times times) {
+    chains.bases[i] = base;
+    chains.exponents[i] = exponent;
+    chains.times[i] = times;
+}
+
 }  // namespace
 
 Family Family::ofRun() {
@@ -140,42 +154,44 @@ bool Family::planStart(uint64_t p, const Stride& stride, SearchPlan& out, PlanSt
         t = plus ? p - 1 : 1;
     }
     if (!residueTest && !parityTestPasses(*this, stride, c, t, p)) return false;
-    const Montgomery::Modulus mod(p);
-    out.mod = mod;
+    // Made in place: a copy from the stack reads it in wider moves than it
+    // was written and waits for the stores.
+    out.mod = Montgomery::Modulus(p);
+    const Montgomery::Modulus& mod = out.mod;
     if (base == 2) {
         steps.bM = Montgomery::twice(mod.one, p);
         steps.inverseM = Montgomery::halve(mod.one, p);
     } else {
         uint64_t inverse;
         if (inverses != nullptr) {
-            const uint32_t entry = (*inverses)[p % base];
+            // (entry*p + 1)/base without a 128-bit division: with p = q*base
+            // + r, it is entry*q + (entry*r + 1)/base, the last below base.
+            const uint64_t q = p / base, r = p % base;
+            const uint32_t entry = (*inverses)[r];
             if (entry == 0) return false;
-            inverse = static_cast<uint64_t>((static_cast<Montgomery::u128>(entry) * p + 1) / base);
+            inverse = entry * q + (entry * r + 1) / base;
         } else {
             inverse = mod.inverseFermat(base % p);
             if (inverse == 0) return false;
         }
-        steps.bM = mod.to(base);
-        steps.inverseM = mod.to(inverse);
+        steps.bM = base < p ? formOf(mod, base) : mod.to(base);
+        steps.inverseM = formOf(mod, inverse);
     }
-    steps.cM = mod.to(c);
-    steps.tM = t == 1 ? mod.one : t == p - 1 ? p - mod.one : mod.to(t);
+    steps.cM = formOf(mod, c);
+    steps.tM = t == 1 ? mod.one : t == p - 1 ? p - mod.one : formOf(mod, t);
 
     // The class of n comes from the power residues by h.
     steps.pieces = piecesOfPrime(p, largestPiece);
     steps.d = steps.pieces.d;
     steps.h = (p - 1) / steps.d;
+    // The chains are set field by field: values gathered in a local array and
+    // copied in wider moves than they were written stall on the stores.
     const bool plainT = signOf(mod, steps.tM);
     PowerChains& chains = steps.longChains;
     chains.count = plainT ? 2 : 3;
-    const uint64_t bases[3] = {steps.bM, steps.cM, plainT ? 0 : steps.tM};
-    const uint64_t exponents[3] = {steps.h, steps.h, plainT ? 0 : steps.h};
-    const Times times[3] = {base == 2 ? Times::Double : Times::Product, Times::Product, Times::Product};
-    for (int i = 0; i < 3; ++i) {
-        chains.bases[i] = bases[i];
-        chains.exponents[i] = exponents[i];
-        chains.times[i] = times[i];
-    }
+    setChain(chains, 0, steps.bM, steps.h, base == 2 ? Times::Double : Times::Product);
+    setChain(chains, 1, steps.cM, steps.h, Times::Product);
+    setChain(chains, 2, plainT ? 0 : steps.tM, plainT ? 0 : steps.h, Times::Product);
     return true;
 }
 
@@ -208,7 +224,12 @@ bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan
                                                                                 : w;
         if (!joinPiece(mod, chains.powers[0], chains.powers[1], wf, steps.pieces.piece[i], cls)) return false;
     }
-    const uint32_t a = static_cast<uint32_t>((cls.n0 + cls.e - static_cast<uint64_t>(nmin) % cls.e) % cls.e);
+    // a = n0 - nmin (mod e), by a 32-bit division where nmin fits one (a
+    // 64-bit one takes longer) and a subtraction.
+    const auto shift = static_cast<uint32_t>(nmin <= UINT32_MAX ? static_cast<uint32_t>(nmin) % cls.e
+                                                                : static_cast<uint64_t>(nmin) % cls.e);
+    uint32_t a = cls.n0 >= shift ? cls.n0 - shift : cls.n0 + cls.e - shift;
+    if (a >= cls.e) a %= cls.e;  // only for n0 beyond e
     uint32_t offset, g;
     if (!joinClasses(stride.offset, stride.g, a, cls.e, offset, g)) return false;
     if (offset >= N) return false;
@@ -222,19 +243,14 @@ bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan
     out.shape = SearchShape::make(N, offset, g, ratio, chainCount);
     // b^-m is b^-(g*steps) raised to the chain count (8 or 16) by squarings;
     // b^nmin rides along with b^offset.
-    const uint64_t spacing = uint64_t{g} * (out.shape.babies / chainCount);
+    const uint64_t spacing = uint64_t{g} * (out.shape.babies >> std::countr_zero(chainCount));
     const Times timesB = base == 2 ? Times::Double : Times::Product;
-    const Times timesInverse = base == 2 ? Times::Halve : Times::Product;
-    const uint64_t bases[4] = {steps.bM, steps.bM, steps.bM, steps.inverseM};
-    const uint64_t exponents[4] = {static_cast<uint64_t>(nmin) + offset, g, spacing, spacing};
-    const Times times[4] = {timesB, timesB, timesB, timesInverse};
     PowerChains& chains = steps.shortChains;
     chains.count = 4;
-    for (int i = 0; i < 4; ++i) {
-        chains.bases[i] = bases[i];
-        chains.exponents[i] = exponents[i];
-        chains.times[i] = times[i];
-    }
+    setChain(chains, 0, steps.bM, static_cast<uint64_t>(nmin) + offset, timesB);
+    setChain(chains, 1, steps.bM, g, timesB);
+    setChain(chains, 2, steps.bM, spacing, timesB);
+    setChain(chains, 3, steps.inverseM, spacing, base == 2 ? Times::Halve : Times::Product);
     return true;
 }
 
