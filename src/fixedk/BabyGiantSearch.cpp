@@ -9,6 +9,7 @@ bool GiantTable::reserve(uint32_t giants, uint32_t babies, uint32_t positions) {
     try {
         presence_.assign(PresenceWords, 0);
         values_.assign(giants + 4, 0);
+        matches_.assign(giants + 4, 0);
         hits_.assign(babies, BabyHit{});
         positions_.assign(positions, 0);
     } catch (const std::bad_alloc&) {

@@ -96,16 +96,10 @@ public:
     const uint32_t* presence() const { return presence_.data(); }
     BabyHit* hits() { return hits_.data(); }
     uint32_t* positions() { return positions_.data(); }
+    // Room for the giant indices a scan finds.
+    uint32_t* matches() { return matches_.data(); }
     void insert(uint64_t value) {
         presence_[(value >> 5) & PresenceMask] |= uint32_t{1} << (value & 31);
-    }
-    // Calls found(j) for every j < count whose giant value equals y: a plain
-    // scan, as a filter hit is rare (about giants / 2^18 of the look-ups).
-    template <typename Found>
-    void forEach(uint64_t y, uint32_t count, Found found) const {
-        const uint64_t* T = values_.data();
-        for (uint32_t j = 0; j < count; ++j)
-            if (T[j] == y) found(j);
     }
     // Empties what the inserts of values[0..count) filled.
     void clear(const uint64_t* values, uint32_t count);
@@ -116,6 +110,7 @@ private:
     static constexpr uint64_t PresenceMask = PresenceWordMask;
     std::vector<uint32_t> presence_;
     std::vector<uint64_t> values_;
+    std::vector<uint32_t> matches_;
     std::vector<BabyHit> hits_;
     std::vector<uint32_t> positions_;
 };
@@ -145,14 +140,18 @@ void search(const SearchPlan& plan, const Walks& walks, GiantTable& table, Hit h
         const MultiplyWalk walk = mod.p < NarrowModulusLimit ? walks.multiplication : walks.wideMultiplication;
         count = walk(table.presence(), y, steps, mod.p, plan.step, shoupQuotient(plan.step, mod.p), hits);
     }
+    // A filter hit is rare (about giants / 2^18 of the look-ups): the giant
+    // values are scanned for each.
     uint32_t* positions = table.positions();
+    uint32_t* matches = table.matches();
     size_t found = 0;
     for (size_t h = 0; h < count; ++h) {
         const uint64_t i = shape.offset + uint64_t{hits[h].s} * shape.g;
-        table.forEach(hits[h].y, giants, [&](uint32_t j) {
-            const uint64_t position = i + uint64_t{j} * shape.m;
+        const uint32_t equal = walks.scan(T, giants, hits[h].y, matches);
+        for (uint32_t k = 0; k < equal; ++k) {
+            const uint64_t position = i + uint64_t{matches[k]} * shape.m;
             if (position < shape.N) positions[found++] = static_cast<uint32_t>(position);
-        });
+        }
     }
     table.clear(T, giants);
     std::sort(positions, positions + found);

@@ -91,11 +91,13 @@ Walks chosenWalks() {
         walks.addition = path == WalkPath::Avx2 ? babyWalkAvx2 : babyWalkAvx512;
         walks.multiplication = multiplyWalkAvx2;
         walks.giants = giantWalkAvx2;
+        walks.scan = giantScanAvx2;
         walks.powers = lanePowersAvx2;
         return walks;
     }
     if (path == WalkPath::Avx512Ifma) {
         walks.addition = babyWalkAvx512;
+        walks.scan = giantScanAvx2;  // every processor with AVX-512 has AVX2
         walks.multiplication = multiplyWalkAvx512Ifma;
         walks.wideMultiplication = multiplyWalkAvx512IfmaWide;
         walks.giants = giantWalkAvx512Ifma;

@@ -91,14 +91,15 @@ bool useWalkPath(WalkPath path);
 
 // The walks of a run, chosen once when its search is prepared: the
 // multiplication walk for p below NarrowModulusLimit and the one above, the
-// giant walk; and with them the lane powers of the plans, for p below
-// NarrowModulusLimit and above (the wide ones take any modulus, and walk
-// portably from WideModulusLimit on).
+// giant walk and the scan of its values; and with them the lane powers of
+// the plans, for p below NarrowModulusLimit and above (the wide ones take any
+// modulus, and walk portably from WideModulusLimit on).
 struct Walks {
     BabyWalk addition = babyWalkPortable;
     MultiplyWalk multiplication = multiplyWalkPortable;
     MultiplyWalk wideMultiplication = multiplyWalkPortable;
     GiantWalk giants = giantWalkPortable;
+    GiantScan scan = giantScanPortable;
     LanePowers powers = lanePowersPortable;
     LanePowers widePowers = lanePowersPortable;
 };

@@ -1,4 +1,5 @@
-// The portable giant walk: four chains, so their products overlap.
+// The portable giant walk, four chains so that their products overlap, and
+// the portable scan.
 #include "fixedk/GiantWalk.h"
 
 namespace FixedK {
@@ -17,6 +18,13 @@ void giantWalkPortable(const Montgomery::Modulus& mod, uint64_t start, uint64_t 
         T[j + 3] = mod.mul(T[j - 1], step4);
     }
     for (; j < giants; ++j) T[j] = mod.mul(T[j - 4], step4);
+}
+
+uint32_t giantScanPortable(const uint64_t* values, uint32_t count, uint64_t y, uint32_t* found) {
+    uint32_t n = 0;
+    for (uint32_t j = 0; j < count; ++j)
+        if (values[j] == y) found[n++] = j;
+    return n;
 }
 
 }  // namespace FixedK

@@ -6,6 +6,9 @@
 // (the multiplication walk's product), from sixteen first values made
 // portably; the AVX2 one the same sixteen chains in four registers as exact
 // doubles, for p below NarrowModulusLimit.
+//
+// The scan that follows a filter hit finds the giant values equal to the
+// baby value: a plain loop, or four comparisons at once on AVX2.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +28,12 @@ void giantWalkAvx2(const Montgomery::Modulus& mod, uint64_t start, uint64_t step
 // Any modulus: at or above WideModulusLimit it walks portably.
 void giantWalkAvx512Ifma(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants,
                          uint64_t* values);
+
+// Writes to found, in increasing order, every j < count with values[j] == y
+// (room for count), and returns how many.
+using GiantScan = uint32_t (*)(const uint64_t* values, uint32_t count, uint64_t y, uint32_t* found);
+
+uint32_t giantScanPortable(const uint64_t* values, uint32_t count, uint64_t y, uint32_t* found);
+uint32_t giantScanAvx2(const uint64_t* values, uint32_t count, uint64_t y, uint32_t* found);
 
 }  // namespace FixedK

@@ -4,6 +4,9 @@
 // plain S = b^-16m as exact doubles (ExactDoubles_avx2.h), unreduced
 // between the steps.  Multiplying the
 // Montgomery form of y by the plain S gives the Montgomery form of y*S.
+//
+// The scan compares four values at once and reads the equal ones from the
+// mask of the comparison.
 #pragma GCC target("fma")
 
 #include <immintrin.h>
@@ -55,6 +58,20 @@ void giantWalkAvx2(const Montgomery::Modulus& mod, uint64_t start, uint64_t step
     alignas(32) uint64_t rest[Lanes];
     for (uint32_t r = 0; r < Registers; ++r) store(rest + 4 * r, next(y[r]));
     for (uint32_t i = 0; j + i < giants; ++i) T[j + i] = rest[i];
+}
+
+uint32_t giantScanAvx2(const uint64_t* values, uint32_t count, uint64_t y, uint32_t* found) {
+    const __m256i wanted = _mm256_set1_epi64x(static_cast<long long>(y));
+    uint32_t n = 0, j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m256i equal =
+            _mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + j)), wanted);
+        auto mask = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(equal)));
+        for (; mask != 0; mask &= mask - 1) found[n++] = j + static_cast<uint32_t>(__builtin_ctz(mask));
+    }
+    for (; j < count; ++j)
+        if (values[j] == y) found[n++] = j;
+    return n;
 }
 
 }  // namespace FixedK

@@ -1,7 +1,7 @@
 // Every baby walk the processor runs gives the hits of the portable walk, in
 // the same order, the portable walks give the products they stand for, every
-// giant walk gives GMP's giant values, and whole runs on each path give the
-// oracle's survivors.
+// giant walk gives GMP's giant values, every scan of the giant values finds
+// the equal ones, and whole runs on each path give the oracle's survivors.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -127,6 +127,42 @@ TEST(BabyWalkTest, EveryGiantWalkGivesTheGmpValues) {
                     expected = expected * mpz_class(std::to_string(s)) % P;
                 }
                 EXPECT_EQ(values[giants], ~uint64_t{0}) << "p " << p << " giants " << giants;
+            }
+        }
+    }
+    FixedK::useWalkPath(FixedK::WalkPath::Best);
+}
+
+TEST(BabyWalkTest, EveryGiantScanFindsEveryEqualValueInOrder) {
+    std::mt19937_64 random(14);
+    // Counts about the four lanes, with the wanted value nowhere, once (at
+    // the first, a middle and the last place) and several times, among
+    // values that differ from it in one bit only.
+    for (uint32_t count : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 127u, 1000u}) {
+        for (int round = 0; round < 6; ++round) {
+            const uint64_t y = random() >> 1;
+            std::vector<uint64_t> values(count);
+            for (uint64_t& value : values) value = y ^ (uint64_t{1} << (random() % 64));
+            if (round == 1) values[0] = y;
+            if (round == 2) values[count / 2] = y;
+            if (round == 3) values[count - 1] = y;
+            if (round >= 4) {
+                for (uint64_t& value : values)
+                    if (random() % 3 == 0) value = y;
+            }
+            std::vector<uint32_t> expected;
+            for (uint32_t j = 0; j < count; ++j)
+                if (values[j] == y) expected.push_back(j);
+            if (round >= 1 && round <= 3) {
+                ASSERT_EQ(expected.size(), 1u);
+            }
+            for (FixedK::WalkPath path : runnablePaths()) {
+                ASSERT_TRUE(FixedK::useWalkPath(path));
+                std::vector<uint32_t> found(count + 1, ~uint32_t{0});
+                const uint32_t n = FixedK::chosenWalks().scan(values.data(), count, y, found.data());
+                ASSERT_EQ(n, expected.size()) << "count " << count << " round " << round;
+                for (uint32_t k = 0; k < n; ++k) EXPECT_EQ(found[k], expected[k]) << "count " << count;
+                EXPECT_EQ(found[n], ~uint32_t{0}) << "count " << count;  // nothing written past them
             }
         }
     }
