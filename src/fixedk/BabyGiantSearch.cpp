@@ -19,6 +19,7 @@ bool GiantTable::reserve(uint32_t giants, uint32_t babies, uint32_t positions) {
 }
 
 void GiantTable::clear(const uint64_t* values, uint32_t count) {
+#pragma GCC unroll 4
     for (uint32_t j = 0; j < count; ++j) presence_[(values[j] >> 5) & PresenceMask] = 0;
 }
 
