@@ -83,6 +83,9 @@ struct SearchPlan {
     uint64_t step = 0;        // b^g, plain, for the multiplication walk
     uint64_t giantStart = 0;  // t
     uint64_t giantStep = 0;   // b^-m
+
+    // The chains of the baby walk: the addition walk's or the multiplication walk's.
+    uint32_t walkChains() const { return walkBase != 0 ? AdditionChains : MultiplicationChains; }
 };
 
 // The giant values of one prime, their presence filter and the buffers of the
@@ -129,7 +132,7 @@ void search(const SearchPlan& plan, const Walks& walks, GiantTable& table, Hit h
     for (uint32_t j = 0; j < giants; ++j) table.insert(T[j]);
 
     // Baby values: the walk's chains over equal parts of the baby range.
-    const uint32_t chains = plan.walkBase != 0 ? AdditionChains : MultiplicationChains;
+    const uint32_t chains = plan.walkChains();
     const uint32_t steps = shape.babies / chains;
     uint64_t y[MultiplicationChains];
     y[0] = plan.babyStart;

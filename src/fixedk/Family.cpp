@@ -238,7 +238,7 @@ bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan
     uint32_t multiplier = 1;
     for (uint32_t i = 0; i < g && multiplier <= LargestWalkBase; ++i) multiplier *= base;
     out.walkBase = multiplier <= LargestWalkBase ? multiplier : 0;
-    const uint32_t chainCount = out.walkBase != 0 ? AdditionChains : MultiplicationChains;
+    const uint32_t chainCount = out.walkChains();
     const double ratio = out.walkBase != 0 ? costs.addition[out.walkBase] : costs.multiplication;
     out.shape = SearchShape::make(N, offset, g, ratio, chainCount);
     // b^-m is b^-(g*steps) raised to the chain count (8 or 16) by squarings;
@@ -262,7 +262,7 @@ void Family::planEnd(const PlanSteps& steps, SearchPlan& out) {
     out.chainStep = values[2];
     out.giantStart = steps.tM;
     uint64_t giantStep = values[3];
-    const uint32_t chainCount = out.walkBase != 0 ? AdditionChains : MultiplicationChains;
+    const uint32_t chainCount = out.walkChains();
     for (uint32_t c = 1; c < chainCount; c *= 2) giantStep = mod.square(giantStep);
     out.giantStep = giantStep;
 }

@@ -1,4 +1,5 @@
-// The portable giant walk, four chains so that their products overlap, and
+// The portable giant walk, four chains so that their products overlap, the
+// first values of the lane walks (portable code, shared by every path) and
 // the portable scan.
 #include "fixedk/GiantWalk.h"
 
@@ -18,6 +19,16 @@ void giantWalkPortable(const Montgomery::Modulus& mod, uint64_t start, uint64_t 
         T[j + 3] = mod.mul(T[j - 1], step4);
     }
     for (; j < giants; ++j) T[j] = mod.mul(T[j - 4], step4);
+}
+
+uint64_t firstGiants(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint64_t* T) {
+    T[0] = start;
+    for (uint32_t j = 1; j < 4; ++j) T[j] = mod.mul(T[j - 1], step);
+    const uint64_t step4 = mod.square(mod.square(step));
+    for (uint32_t j = 4; j < 8; ++j) T[j] = mod.mul(T[j - 4], step4);
+    const uint64_t step8 = mod.square(step4);
+    for (uint32_t j = 8; j < FirstGiants; ++j) T[j] = mod.mul(T[j - 8], step8);
+    return mod.square(step8);
 }
 
 uint32_t giantScanPortable(const uint64_t* values, uint32_t count, uint64_t y, uint32_t* found) {

@@ -29,6 +29,11 @@ void giantWalkAvx2(const Montgomery::Modulus& mod, uint64_t start, uint64_t step
 void giantWalkAvx512Ifma(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants,
                          uint64_t* values);
 
+// The first FirstGiants values of a lane walk, T_0 to T_15 (four by b^-m,
+// four more by b^-4m, then eight by b^-8m); returns b^-16m, Montgomery form.
+inline constexpr uint32_t FirstGiants = 16;
+uint64_t firstGiants(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint64_t* T);
+
 // Writes to found, in increasing order, every j < count with values[j] == y
 // (room for count), and returns how many.
 using GiantScan = uint32_t (*)(const uint64_t* values, uint32_t count, uint64_t y, uint32_t* found);

@@ -1,9 +1,8 @@
 // The giant walk on AVX2 for p below NarrowModulusLimit.  The first sixteen
-// values come from the portable walk's products (four, then four more by
-// b^-4m, then eight by b^-8m); each register of four then advances by the
-// plain S = b^-16m as exact doubles (ExactDoubles_avx2.h), unreduced
-// between the steps.  Multiplying the
-// Montgomery form of y by the plain S gives the Montgomery form of y*S.
+// values come from products (firstGiants); each register of four then
+// advances by the plain S = b^-16m as exact doubles (ExactDoubles_avx2.h),
+// unreduced between the steps.  Multiplying the Montgomery form of y by the
+// plain S gives the Montgomery form of y*S.
 //
 // The scan compares four values at once and reads the equal ones from the
 // mask of the comparison.
@@ -18,7 +17,7 @@
 namespace FixedK {
 namespace {
 
-constexpr uint32_t Lanes = 16;
+constexpr uint32_t Lanes = FirstGiants;
 constexpr uint32_t Registers = Lanes / 4;
 
 }  // namespace
@@ -28,15 +27,10 @@ void giantWalkAvx2(const Montgomery::Modulus& mod, uint64_t start, uint64_t step
         giantWalkPortable(mod, start, step, giants, T);
         return;
     }
-    T[0] = start;
-    for (uint32_t j = 1; j < 4; ++j) T[j] = mod.mul(T[j - 1], step);
-    const uint64_t step4 = mod.square(mod.square(step));
-    for (uint32_t j = 4; j < 8; ++j) T[j] = mod.mul(T[j - 4], step4);
-    const uint64_t step8 = mod.square(step4);
-    for (uint32_t j = 8; j < Lanes; ++j) T[j] = mod.mul(T[j - 8], step8);
+    const uint64_t step16 = firstGiants(mod, start, step, T);
 
     const __m256d modulus = _mm256_set1_pd(static_cast<double>(mod.p));
-    const uint64_t plain = mod.from(mod.square(step8));
+    const uint64_t plain = mod.from(step16);
     const __m256d multiplier = _mm256_set1_pd(static_cast<double>(plain));
     const __m256d ratio = _mm256_set1_pd(static_cast<double>(plain) / static_cast<double>(mod.p));
     // The chains advance unreduced, in (-p, p); the table takes the reduced values.

@@ -1,9 +1,8 @@
-// The giant walk on AVX-512 IFMA.  The first sixteen values come from the
-// portable walk's products (four, then four more by b^-4m, then eight by
-// b^-8m); each register of eight then advances by the plain S = b^-16m with
-// Shoup's product (ShoupLanes.h), in 52-bit halves below 2^50 and from two
-// limbs below 2^62.  Multiplying the Montgomery form of y by the plain S
-// gives the Montgomery form of y*S.
+// The giant walk on AVX-512 IFMA.  The first sixteen values come from
+// products (firstGiants); each register of eight then advances by the plain
+// S = b^-16m with Shoup's product (ShoupLanes.h), in 52-bit halves below
+// 2^50 and from two limbs below 2^62.  Multiplying the Montgomery form of y
+// by the plain S gives the Montgomery form of y*S.
 // GCC 12 takes the intrinsics' undefined start values for uninitialised ones.
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -16,7 +15,7 @@
 namespace FixedK {
 namespace {
 
-constexpr uint32_t Lanes = 16;
+constexpr uint32_t Lanes = FirstGiants;
 
 template <typename Product>
 void walk(const Product& product, uint32_t giants, uint64_t* T) {
@@ -43,13 +42,8 @@ void giantWalkAvx512Ifma(const Montgomery::Modulus& mod, uint64_t start, uint64_
         giantWalkPortable(mod, start, step, giants, T);
         return;
     }
-    T[0] = start;
-    for (uint32_t j = 1; j < 4; ++j) T[j] = mod.mul(T[j - 1], step);
-    const uint64_t step4 = mod.square(mod.square(step));
-    for (uint32_t j = 4; j < 8; ++j) T[j] = mod.mul(T[j - 4], step4);
-    const uint64_t step8 = mod.square(step4);
-    for (uint32_t j = 8; j < Lanes; ++j) T[j] = mod.mul(T[j - 8], step8);
-    const uint64_t plain = mod.from(mod.square(step8));
+    const uint64_t step16 = firstGiants(mod, start, step, T);
+    const uint64_t plain = mod.from(step16);
     const uint64_t quotient = shoupQuotient(plain, mod.p);
     if (mod.p < NarrowModulusLimit)
         walk(ShoupLanes(mod.p, plain, quotient), giants, T);

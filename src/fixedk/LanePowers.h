@@ -44,6 +44,9 @@ inline constexpr uint32_t PowerLanes = 16;  // a multiple of 8
 // powers of a chain past a prime's count are left as they fall.
 using LanePowers = void (*)(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);
 
+// The most chains of any of the lanes: the lane routines run that many.
+uint32_t mostChains(PowerChains* const* chains, uint32_t lanes);
+
 void lanePowersPortable(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);
 // Every modulus below NarrowModulusLimit.
 void lanePowersAvx2(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes);

@@ -14,8 +14,6 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
-
 #include "fixedk/BabyWalk.h"
 #include "fixedk/LanePowers.h"
 #include "kernel/ExactDoubles_avx2.h"
@@ -83,17 +81,10 @@ void powers(const Montgomery::Modulus* const* mods, PowerChains* const* chains, 
         for (int c = 0; c < Chains; ++c) chains[i]->powers[c] = bases[c][i];
 }
 
-// The most chains of any lane.
-uint32_t chainCount(PowerChains* const* chains, uint32_t lanes) {
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < lanes; ++i) count = std::max(count, chains[i]->count);
-    return count;
-}
-
 }  // namespace
 
 void lanePowersAvx2(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes) {
-    switch (chainCount(chains, lanes)) {
+    switch (mostChains(chains, lanes)) {
         case 1: powers<1>(mods, chains, lanes); break;
         case 2: powers<2>(mods, chains, lanes); break;
         case 3: powers<3>(mods, chains, lanes); break;

@@ -25,8 +25,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
-#include <algorithm>
-
 #include "fixedk/BabyWalk.h"
 #include "fixedk/LanePowers.h"
 
@@ -188,17 +186,10 @@ void powers(const Montgomery::Modulus* const* mods, PowerChains* const* chains, 
 }
 
 
-// The most chains of any lane.
-uint32_t chainCount(PowerChains* const* chains, uint32_t lanes) {
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < lanes; ++i) count = std::max(count, chains[i]->count);
-    return count;
-}
-
 }  // namespace
 
 void lanePowersAvx512Ifma(const Montgomery::Modulus* const* mods, PowerChains* const* chains, uint32_t lanes) {
-    switch (chainCount(chains, lanes)) {
+    switch (mostChains(chains, lanes)) {
         case 1: powers<NarrowLanes, 1>(mods, chains, lanes); break;
         case 2: powers<NarrowLanes, 2>(mods, chains, lanes); break;
         case 3: powers<NarrowLanes, 3>(mods, chains, lanes); break;
@@ -213,7 +204,7 @@ void lanePowersAvx512IfmaWide(const Montgomery::Modulus* const* mods, PowerChain
             return;
         }
     }
-    switch (chainCount(chains, lanes)) {
+    switch (mostChains(chains, lanes)) {
         case 1: powers<WideLanes, 1>(mods, chains, lanes); break;
         case 2: powers<WideLanes, 2>(mods, chains, lanes); break;
         case 3: powers<WideLanes, 3>(mods, chains, lanes); break;
