@@ -11,7 +11,11 @@
 //
 // The class (offset, g) is chosen per prime: the survivors' stride joined
 // with the power-residue class of the exponent (PowerResidue.h), so g may be
-// large and the sizes of the search follow it.
+// large and the sizes of the search follow it.  Where the survivors hold only
+// some classes modulo a small q (SurvivorClasses.h), the search may take its
+// baby steps in one class modulo lcm(g, q) and give each held class a row of
+// giant values instead (HeldSearch): fewer steps in all, about the square
+// root of the held share.
 //
 // All values stay in Montgomery form (the map is a bijection, so equal forms
 // mean equal residues), and every product is exact: this holds for any odd
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "fixedk/BabyWalk.h"
+#include "fixedk/SurvivorClasses.h"
 #include "kernel/Montgomery.h"
 
 namespace FixedK {
@@ -73,6 +78,19 @@ struct StepCosts {
     double multiplication = 1;
 };
 
+// A search over the held classes only (SurvivorClasses.h): the classes
+// offset + g*u (mod span*g) for the bits u of mask.  The baby values y_s =
+// c*b^(nmin + offset + span*g*s) step through one class, sixteen chains
+// taking every sixteenth step; each held class u has its row of giant values
+// t*b^-(g*u + j*m), m = span*g*babies, so that y_s meets row u at position
+// offset + g*u + span*g*s + j*m.
+struct HeldSearch {
+    uint32_t count = 0;       // 0: a search over the whole class
+    uint32_t span = 0;
+    uint64_t mask = 0;
+    uint64_t classStep = 0;   // b^-g
+};
+
 // One prime's search, with its starting values in Montgomery form.
 struct SearchPlan {
     Montgomery::Modulus mod;
@@ -83,6 +101,7 @@ struct SearchPlan {
     uint64_t step = 0;        // b^g, plain, for the multiplication walk
     uint64_t giantStart = 0;  // t
     uint64_t giantStep = 0;   // b^-m
+    HeldSearch held;          // with held classes: chainStep is b^(span*g), step b^(16*span*g)
 
     // The chains of the baby walk: the addition walk's or the multiplication walk's.
     uint32_t walkChains() const { return walkBase != 0 ? AdditionChains : MultiplicationChains; }
@@ -118,10 +137,69 @@ private:
     std::vector<uint32_t> positions_;
 };
 
+// The first giant value of each held class, t*b^-(g*u) for the bits u of
+// the mask in increasing order: writes them to values and the u to classes.
+void heldClassStarts(const Montgomery::Modulus& mod, const SearchPlan& plan, uint64_t* values, uint32_t* classes);
+
+// Calls hit(position) for the positions found, sorted, each once.
+template <typename Hit>
+void hitInOrder(uint32_t* positions, size_t found, Hit hit) {
+    std::sort(positions, positions + found);
+    for (size_t h = 0; h < found; ++h) hit(positions[h]);
+}
+
+// The search over the held classes (HeldSearch).
+template <typename Hit>
+void searchHeld(const SearchPlan& plan, const Walks& walks, GiantTable& table, Hit hit) {
+    const Montgomery::Modulus& mod = plan.mod;
+    const SearchShape& shape = plan.shape;
+    const uint32_t rows = plan.held.count;
+    uint64_t* T = table.values();
+    uint32_t classes[LargestClassModulus];
+    heldClassStarts(mod, plan, T, classes);
+    const uint32_t values = rows * shape.giants;
+    if (rows == 1) {
+        walks.giants(mod, T[0], plan.giantStep, shape.giants, T);
+    } else {
+        walks.giantRows(mod, rows, plan.giantStep, shape.giants, T);
+    }
+#pragma GCC unroll 4
+    for (uint32_t j = 0; j < values; ++j) table.insert(T[j]);
+
+    const uint32_t steps = shape.babies / MultiplicationChains;
+    uint64_t y[MultiplicationChains];
+    y[0] = plan.babyStart;
+    for (uint32_t c = 1; c < MultiplicationChains; ++c) y[c] = mod.mul(y[c - 1], plan.chainStep);
+    BabyHit* hits = table.hits();
+    const MultiplyWalk walk = mod.p < NarrowModulusLimit ? walks.multiplication : walks.wideMultiplication;
+    const size_t count = walk(table.presence(), y, steps, mod.p, plan.step, shoupQuotient(plan.step, mod.p), hits);
+    uint32_t* positions = table.positions();
+    uint32_t* matches = table.matches();
+    const uint64_t span = uint64_t{plan.held.span} * shape.g;
+    size_t found = 0;
+    for (size_t h = 0; h < count; ++h) {
+        // Chain c took the steps c, c + 16, ...
+        const uint32_t s = hits[h].s % steps * MultiplicationChains + hits[h].s / steps;
+        const uint64_t i = shape.offset + span * s;
+        const uint32_t equal = walks.scan(T, values, hits[h].y, matches);
+        for (uint32_t k = 0; k < equal; ++k) {
+            const uint64_t position =
+                i + uint64_t{shape.g} * classes[matches[k] % rows] + uint64_t{matches[k] / rows} * shape.m;
+            if (position < shape.N) positions[found++] = static_cast<uint32_t>(position);
+        }
+    }
+    table.clear(T, values);
+    hitInOrder(positions, found, hit);
+}
+
 // Runs the search of one prime and calls hit(position) for every position
 // below N that it finds, in increasing order, each once.
 template <typename Hit>
 void search(const SearchPlan& plan, const Walks& walks, GiantTable& table, Hit hit) {
+    if (plan.held.count != 0) {
+        searchHeld(plan, walks, table, hit);
+        return;
+    }
     const Montgomery::Modulus& mod = plan.mod;
     const SearchShape& shape = plan.shape;
     uint64_t* T = table.values();
@@ -159,8 +237,7 @@ void search(const SearchPlan& plan, const Walks& walks, GiantTable& table, Hit h
         }
     }
     table.clear(T, giants);
-    std::sort(positions, positions + found);
-    for (size_t h = 0; h < found; ++h) hit(positions[h]);
+    hitInOrder(positions, found, hit);
 }
 
 }  // namespace FixedK

@@ -91,6 +91,7 @@ Walks chosenWalks() {
         walks.addition = path == WalkPath::Avx2 ? babyWalkAvx2 : babyWalkAvx512;
         walks.multiplication = multiplyWalkAvx2;
         walks.giants = giantWalkAvx2;
+        walks.giantRows = giantRowsAvx2;
         walks.scan = giantScanAvx2;
         walks.powers = lanePowersAvx2;
         return walks;
@@ -98,6 +99,7 @@ Walks chosenWalks() {
     if (path == WalkPath::Avx512Ifma) {
         walks.addition = babyWalkAvx512;
         walks.scan = giantScanAvx2;  // every processor with AVX-512 has AVX2
+        walks.giantRows = giantRowsAvx2;
         walks.multiplication = multiplyWalkAvx512Ifma;
         walks.wideMultiplication = multiplyWalkAvx512IfmaWide;
         walks.giants = giantWalkAvx512Ifma;

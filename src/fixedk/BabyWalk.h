@@ -99,6 +99,7 @@ struct Walks {
     MultiplyWalk multiplication = multiplyWalkPortable;
     MultiplyWalk wideMultiplication = multiplyWalkPortable;
     GiantWalk giants = giantWalkPortable;
+    GiantRows giantRows = giantRowsPortable;
     GiantScan scan = giantScanPortable;
     LanePowers powers = lanePowersPortable;
     LanePowers widePowers = lanePowersPortable;

@@ -10,6 +10,7 @@
 #include "core/Tables.h"
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "fixedk/NumberTheory.h"
@@ -89,6 +90,35 @@ void setChain(PowerChains& chains, int i, uint64_t base, uint64_t exponent, Time
     chains.bases[i] = base;
     chains.exponents[i] = exponent;
     chains.times[i] = times;
+}
+
+// The held classes of offset (mod g) that cost least, in giant steps (a
+// baby step costs 1/ratio of one), against `whole`, the whole class's
+// search: a modulus's search costs 2*sqrt(held*positions/ratio), taken at
+// 0.8 of that (W4's survivors from 10^12 ran fastest between 0.6 and 0.8,
+// against 1.0), half a giant step per held class to start its row and a
+// little per class to find the held ones.  q = 0 when the whole class costs
+// least; count = 0 with q set when no class is held: no candidate lies in the
+// class.
+HeldClasses cheapestHeld(const SurvivorClasses& classes, uint32_t N, uint32_t offset, uint32_t g, double ratio,
+                         double whole) {
+    double least = whole;
+    uint32_t best = MostClassModuli;
+    for (uint32_t i = 0; i < classes.count; ++i) {
+        const ClassModulus& m = classes.moduli[i];
+        const uint32_t gm = g % m.q, om = offset % m.q;
+        const uint32_t held = m.counts[gm * m.q + om];
+        if (held == 0) return HeldClasses{m.q, m.spans[gm], 0, 0};
+        const double span = static_cast<double>(g) * m.spans[gm];
+        const double positions = (N - offset) / span + 1;
+        const double cost = 1.6 * std::sqrt(held * positions / ratio) + 0.5 * held + 0.25 * m.spans[gm];
+        if (cost < least) {
+            least = cost;
+            best = i;
+        }
+    }
+    if (best == MostClassModuli) return {};
+    return classes.heldOf(best, offset, g);
 }
 
 }  // namespace
@@ -234,13 +264,19 @@ bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan
     if (!joinClasses(stride.offset, stride.g, a, cls.e, offset, g)) return false;
     if (offset >= N) return false;
 
-    // A multiplier b^g of at most LargestWalkBase takes the addition walk.
-    uint32_t multiplier = 1;
-    for (uint32_t i = 0; i < g && multiplier <= LargestWalkBase; ++i) multiplier *= base;
-    out.walkBase = multiplier <= LargestWalkBase ? multiplier : 0;
+    out.walkBase = walkBaseOf(g);
     const uint32_t chainCount = out.walkChains();
     const double ratio = out.walkBase != 0 ? costs.addition[out.walkBase] : costs.multiplication;
     out.shape = SearchShape::make(N, offset, g, ratio, chainCount);
+    out.held.count = 0;
+    if (stride.classes.count != 0) {
+        const HeldClasses* remembered = stride.classes.remembered(offset, g);
+        const HeldClasses held = remembered != nullptr ? *remembered : heldClassesOf(stride.classes, costs, offset, g);
+        if (held.q != 0) {
+            if (held.count == 0) return false;
+            if (planHeld(stride.classes, costs, held, out, steps)) return true;
+        }
+    }
     // b^-m is b^-(g*steps) raised to the chain count (8 or 16) by squarings;
     // b^nmin rides along with b^offset.
     const uint64_t spacing = uint64_t{g} * (out.shape.babies >> std::countr_zero(chainCount));
@@ -254,9 +290,67 @@ bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan
     return true;
 }
 
+uint32_t Family::walkBaseOf(uint32_t g) const {
+    // A multiplier b^g of at most LargestWalkBase takes the addition walk.
+    uint32_t multiplier = 1;
+    for (uint32_t i = 0; i < g && multiplier <= LargestWalkBase; ++i) multiplier *= base;
+    return multiplier <= LargestWalkBase ? multiplier : 0;
+}
+
+HeldClasses Family::heldClassesOf(const SurvivorClasses& classes, const StepCosts& costs, uint32_t offset,
+                                  uint32_t g) const {
+    if (offset >= N) return {};
+    const uint32_t walkBase = walkBaseOf(g);
+    const double ratio = walkBase != 0 ? costs.addition[walkBase] : costs.multiplication;
+    const SearchShape whole =
+        SearchShape::make(N, offset, g, ratio, walkBase != 0 ? AdditionChains : MultiplicationChains);
+    return cheapestHeld(classes, N, offset, g, costs.multiplication, whole.giants + whole.babies / ratio);
+}
+
+bool Family::planHeld(const SurvivorClasses& classes, const StepCosts& costs, const HeldClasses& held,
+                      SearchPlan& out, PlanSteps& steps) const {
+    SearchShape& shape = out.shape;
+    const uint64_t span = uint64_t{shape.g} * held.span;
+    const uint64_t positions = (N - shape.offset - 1) / span + 1;
+    const double best = std::sqrt(costs.multiplication * held.count * static_cast<double>(positions));
+    constexpr uint32_t Chains = MultiplicationChains;
+    uint64_t babies = (static_cast<uint64_t>(best) + Chains - 1) / Chains * Chains;
+    babies = std::clamp<uint64_t>(babies, Chains, (positions + Chains - 1) / Chains * Chains);
+    const uint64_t giants = (positions - 1) / babies + 1;
+    if (babies > classes.babyRoom || giants * held.count > classes.giantRoom) return false;
+    shape.babies = static_cast<uint32_t>(babies);
+    shape.giants = static_cast<uint32_t>(giants);
+    shape.m = span * babies;
+    out.walkBase = 0;
+    out.held.count = held.count;
+    out.held.span = held.span;
+    out.held.mask = held.mask;
+    // b^-g is b^(m - g) times b^-m: every chain keeps the Times of a whole
+    // class's plan, so both kinds share the lanes of a batch.
+    const Times timesB = base == 2 ? Times::Double : Times::Product;
+    PowerChains& chains = steps.shortChains;
+    chains.count = 4;
+    setChain(chains, 0, steps.bM, static_cast<uint64_t>(nmin) + shape.offset, timesB);
+    setChain(chains, 1, steps.bM, span, timesB);
+    setChain(chains, 2, steps.bM, shape.m - shape.g, timesB);
+    setChain(chains, 3, steps.inverseM, shape.m, base == 2 ? Times::Halve : Times::Product);
+    return true;
+}
+
 void Family::planEnd(const PlanSteps& steps, SearchPlan& out) {
     const Montgomery::Modulus& mod = out.mod;
     const uint64_t* values = steps.shortChains.powers;
+    if (out.held.count != 0) {
+        out.babyStart = mod.mul(steps.cM, values[0]);
+        out.chainStep = values[1];
+        uint64_t step = values[1];
+        for (uint32_t c = 1; c < MultiplicationChains; c *= 2) step = mod.square(step);
+        out.step = mod.from(step);
+        out.giantStart = steps.tM;
+        out.giantStep = values[3];
+        out.held.classStep = mod.mul(values[2], values[3]);
+        return;
+    }
     out.babyStart = mod.mul(steps.cM, values[0]);
     out.step = mod.from(values[1]);
     out.chainStep = values[2];

@@ -5,7 +5,8 @@
 // sieve's parameters; per prime it gives the search plan, or says that the
 // prime cannot divide any number (a prime of k or b, a quadratic non-residue
 // where the parity of the surviving n demands a residue, or no solution in
-// the power-residue class of the exponent among the survivors' stride).
+// the power-residue class of the exponent among the survivors' stride, or
+// none of the classes that the survivors hold in it).
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,17 @@ struct Family {
     static void planPieces(const Montgomery::Modulus& mod, PlanSteps& steps);
     bool planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan& out, PlanSteps& steps) const;
     static void planEnd(const PlanSteps& steps, SearchPlan& out);
+    // The multiplier of the addition walk for stride g (b^g when it is at
+    // most LargestWalkBase), else 0.
+    uint32_t walkBaseOf(uint32_t g) const;
+    // The held classes that a prime of class offset (mod g) searches (q = 0:
+    // the whole class), by their cost against the whole class's.
+    HeldClasses heldClassesOf(const SurvivorClasses& classes, const StepCosts& costs, uint32_t offset,
+                              uint32_t g) const;
+    // planMiddle's shape and short chains for a search over held classes;
+    // false when the table has no room for it.
+    bool planHeld(const SurvivorClasses& classes, const StepCosts& costs, const HeldClasses& held, SearchPlan& out,
+                  PlanSteps& steps) const;
     // Whether p divides the number of n = 0 (k +- 1, or 1 +- k).
     bool dividesAtZero(uint64_t p) const;
     // The exact number of n, wrapping (tiny mode: only where it fits), made

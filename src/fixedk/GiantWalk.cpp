@@ -21,6 +21,12 @@ void giantWalkPortable(const Montgomery::Modulus& mod, uint64_t start, uint64_t 
     for (; j < giants; ++j) T[j] = mod.mul(T[j - 4], step4);
 }
 
+void giantRowsPortable(const Montgomery::Modulus& mod, uint32_t rows, uint64_t step, uint32_t giants,
+                       uint64_t* values) {
+    const uint32_t total = rows * giants;
+    for (uint32_t v = rows; v < total; ++v) values[v] = mod.mul(values[v - rows], step);
+}
+
 uint64_t firstGiants(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint64_t* T) {
     T[0] = start;
     for (uint32_t j = 1; j < 4; ++j) T[j] = mod.mul(T[j - 1], step);

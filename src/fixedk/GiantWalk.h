@@ -29,6 +29,18 @@ void giantWalkAvx2(const Montgomery::Modulus& mod, uint64_t start, uint64_t step
 void giantWalkAvx512Ifma(const Montgomery::Modulus& mod, uint64_t start, uint64_t step, uint32_t giants,
                          uint64_t* values);
 
+// The giant values of a search over held classes: one row of giants per
+// class, values[j*rows + a] = values[a]*step^j for j < giants, from the
+// first values values[0..rows); the rows walk side by side.
+using GiantRows = void (*)(const Montgomery::Modulus& mod, uint32_t rows, uint64_t step, uint32_t giants,
+                           uint64_t* values);
+
+void giantRowsPortable(const Montgomery::Modulus& mod, uint32_t rows, uint64_t step, uint32_t giants,
+                       uint64_t* values);
+// Any modulus: at or above NarrowModulusLimit, or for fewer than four rows,
+// it walks portably.
+void giantRowsAvx2(const Montgomery::Modulus& mod, uint32_t rows, uint64_t step, uint32_t giants, uint64_t* values);
+
 // The first FirstGiants values of a lane walk, T_0 to T_15 (four by b^-m,
 // four more by b^-4m, then eight by b^-8m); returns b^-16m, Montgomery form.
 inline constexpr uint32_t FirstGiants = 16;

@@ -25,6 +25,9 @@ bool RunSearch::prepare(const Family& f, const Stride& survivors) {
     stride = survivors;
     costs = stepCosts();
     walks = chosenWalks();
+    if (stride.classes.count != 0)
+        stride.classes.remember(
+            [this](uint32_t offset, uint32_t g) { return family.heldClassesOf(stride.classes, costs, offset, g); });
     if (reserveTable()) return true;
     ShowStatus("#mNot enough memory for the tables of the fixed k sieve.");
     return false;
@@ -51,7 +54,11 @@ bool RunSearch::reserveTable() {
     }
     // Narrower classes take fewer giants and babies; the slack covers the
     // rounding of their baby counts.
-    return table.reserve(giants + MultiplicationChains, babies + MultiplicationChains, family.N);
+    // A search over held classes needs no more, but for the rounding of
+    // each class's row of giants.
+    stride.classes.babyRoom = babies + MultiplicationChains;
+    stride.classes.giantRoom = giants + MultiplicationChains + LargestClassModulus;
+    return table.reserve(stride.classes.giantRoom, stride.classes.babyRoom, family.N);
 }
 
 }  // namespace FixedK

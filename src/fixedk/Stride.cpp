@@ -1,5 +1,5 @@
-// Both divisors come from one pass over the candidates, in whichever store
-// holds them; the pass ends early once both are 1.
+// Both divisors and the held classes come from one pass over the
+// candidates, in whichever store holds them.
 #include "fixedk/Stride.h"
 
 #include "core/SieveParams.h"
@@ -19,8 +19,10 @@ Stride strideOfCandidates() {
     Stride stride;
     int32_t positions = 0, differences = 0;  // gcds so far, 0 = none yet
     int64_t first = -1, previous = 0;
+    std::bitset<ClassesModulus> held;
     CandidateStore::visitCandidates([&](int64_t n) {
         const int64_t i = n - params.rangeMin;
+        held[static_cast<size_t>(i % ClassesModulus)] = true;
         if (i != 0) positions = positions == 0 ? static_cast<int32_t>(i)
                                                : Gcd32(positions, static_cast<int32_t>(i % positions));
         if (first >= 0) {
@@ -30,8 +32,9 @@ Stride strideOfCandidates() {
             first = i;
         }
         previous = i;
-        return !(positions == 1 && differences == 1);
+        return true;
     });
+    stride.classes = SurvivorClasses::of(held);
     int32_t g = positions == 0 ? 1 : positions;
     if (!reduceStride(g)) {
         stride.ok = false;

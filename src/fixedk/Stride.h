@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "fixedk/SurvivorClasses.h"
+
 namespace FixedK {
 
 struct Stride {
@@ -11,6 +13,7 @@ struct Stride {
     int32_t unreduced = 0; // the divisor that could not (for the message)
     uint32_t offset = 0;
     uint32_t g = 1;
+    SurvivorClasses classes;  // the classes modulo small q that hold candidates
 };
 
 // Divides g by 2, 3, 5 and 7 (48 first, when it divides g) until it is at most
@@ -21,7 +24,8 @@ bool reduceStride(int32_t& g);
 // divisible by anything), brought to 48 or less; when the gcd of the
 // differences between candidates, brought down the same way, is larger, the
 // search takes that one with the first candidate's offset instead (a set of
-// odd positions only gets stride 2 rather than 1).
+// odd positions only gets stride 2 rather than 1).  The same pass finds the
+// classes that the candidates hold.
 Stride strideOfCandidates();
 
 }  // namespace FixedK

@@ -1,6 +1,6 @@
 // Every baby walk the processor runs gives the hits of the portable walk, in
 // the same order, the portable walks give the products they stand for, every
-// giant walk gives GMP's giant values, every scan of the giant values finds
+// giant walk and every walk of giant rows gives GMP's giant values, every scan of the giant values finds
 // the equal ones, and whole runs on each path give the oracle's survivors.
 #include <gtest/gtest.h>
 
@@ -127,6 +127,41 @@ TEST(BabyWalkTest, EveryGiantWalkGivesTheGmpValues) {
                     expected = expected * mpz_class(std::to_string(s)) % P;
                 }
                 EXPECT_EQ(values[giants], ~uint64_t{0}) << "p " << p << " giants " << giants;
+            }
+        }
+    }
+    FixedK::useWalkPath(FixedK::WalkPath::Best);
+}
+
+TEST(BabyWalkTest, EveryPathsGiantRowsGiveTheGmpValues) {
+    std::mt19937_64 random(15);
+    const uint64_t limit = FixedK::NarrowModulusLimit;
+    for (uint64_t p : {uint64_t{1000003}, uint64_t{1000000000039}, limit - 27, limit + 55,
+                       FixedK::WideModulusLimit - 57, (uint64_t{1} << 63) - 25}) {
+        const mpz_class P(std::to_string(p)), R = mpz_class(1) << 64;
+        const Montgomery::Modulus mod(p);
+        // Row counts about the lanes' groups of four and sixteen, and the most.
+        for (uint32_t rows : {2u, 3u, 4u, 5u, 7u, 8u, 15u, 16u, 17u, 21u, 34u, 64u}) {
+            for (uint32_t giants : {1u, 2u, 11u}) {
+                const uint64_t s = random() % p;
+                std::vector<uint64_t> plain(rows);
+                for (uint64_t& a : plain) a = random() % p;
+                for (FixedK::WalkPath path : runnablePaths()) {
+                    ASSERT_TRUE(FixedK::useWalkPath(path));
+                    std::vector<uint64_t> values(rows * giants + 1, ~uint64_t{0});  // nothing written past them
+                    for (uint32_t a = 0; a < rows; ++a) values[a] = mod.to(plain[a]);
+                    FixedK::chosenWalks().giantRows(mod, rows, mod.to(s), giants, values.data());
+                    for (uint32_t a = 0; a < rows; ++a) {
+                        mpz_class expected = mpz_class(std::to_string(plain[a])) * R % P;
+                        for (uint32_t j = 0; j < giants; ++j) {
+                            ASSERT_EQ(mpz_class(std::to_string(values[j * rows + a])), expected)
+                                << "p " << p << " rows " << rows << " row " << a << " j " << j << " path "
+                                << static_cast<int>(path);
+                            expected = expected * mpz_class(std::to_string(s)) % P;
+                        }
+                    }
+                    EXPECT_EQ(values[rows * giants], ~uint64_t{0}) << "p " << p << " rows " << rows;
+                }
             }
         }
     }

@@ -127,7 +127,7 @@ TEST(LanePowersTest, BatchedPlansHoldTheGmpStartingValues) {
         SieveRunTestHarness::resetRecords();
         setFixedK(f);
         const FixedK::Family family = FixedK::Family::ofRun();
-        const FixedK::Stride stride{true, 0, 1, 2};  // odd n only, an offset of 1
+        const FixedK::Stride stride{true, 0, 1, 2, {}};  // odd n only, an offset of 1
         const FixedK::StepCosts costs = FixedK::stepCosts();
         const mpz_class c = f.mode & 0x8000 ? mpz_class(1) : mpz_class(static_cast<long>(f.k));
         const mpz_class k = f.mode & 0x8000 ? mpz_class(static_cast<long>(f.k)) : mpz_class(1);
