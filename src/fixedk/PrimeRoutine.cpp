@@ -27,6 +27,15 @@ CandidateStore::ValueRemover remover = nullptr;
 bool ready = false;
 bool residueTest = true;  // the routine of the run wants the residue test
 
+// A run set up below the end of the small primes takes the classes that
+// the survivors hold once they have struck (SurvivorClasses.h): on this
+// thread into its own search, and for the workers into a copy that they take
+// up in place of the one they have (which they may still be reading).
+constexpr int64_t SmallPrimesEnd = 701;
+bool classesDue = false;
+bool workerClassesDue = false;
+RunSearch workersSearch;
+
 // The batch that next() hands out, and the prime it handed out last with its
 // plan (0: a prime from outside the batch, planned when it is searched).
 PlanBatch batch;
@@ -50,6 +59,7 @@ bool setUp(RunContext& run) {
         return false;
     }
     ready = true;
+    classesDue = workerClassesDue = params.sievedTo < SmallPrimesEnd;
     return true;
 }
 
@@ -75,6 +85,13 @@ void strikePrime(RunContext& run, int64_t p, StrikeAll strikeAll) {
 }
 
 void applyEvent(RunContext& run, const PrimeWindows::Event& e, const PrimeWindows::Window& w) {
+    if (workerClassesDue && static_cast<int64_t>(e.p) > SmallPrimesEnd) {
+        workerClassesDue = false;
+        if (workersSearch.prepareLike(search)) {
+            workersSearch.takeClasses(strideOfCandidates().classes);
+            WorkerSearch::publish(workersSearch);
+        }
+    }
     strikePrime(run, static_cast<int64_t>(e.p), [&](PrimeStrikes& strikes) {
         WorkerSearch::strikePositions(e, w, strikes);
         return true;
@@ -101,6 +118,10 @@ uint64_t belowLimit(int64_t limit) {
 
 int64_t next(const RunContext& run) {
     if (ready && nextInBatch >= batch.size()) {
+        if (classesDue && handedPrime > SmallPrimesEnd) {
+            classesDue = false;
+            search.takeClasses(strideOfCandidates().classes);
+        }
         const int64_t limit = run.fetchLimit;
         batch.fill([limit] { return belowLimit(limit); }, search.family, search.stride, search.costs, search.walks);
         nextInBatch = 0;

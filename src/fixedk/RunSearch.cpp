@@ -25,10 +25,10 @@ bool RunSearch::prepare(const Family& f, const Stride& survivors) {
     stride = survivors;
     costs = stepCosts();
     walks = chosenWalks();
-    if (stride.classes.count != 0)
-        stride.classes.remember(
-            [this](uint32_t offset, uint32_t g) { return family.heldClassesOf(stride.classes, costs, offset, g); });
-    if (reserveTable()) return true;
+    if (reserveTable()) {
+        rememberClasses();
+        return true;
+    }
     ShowStatus("#mNot enough memory for the tables of the fixed k sieve.");
     return false;
 }
@@ -40,6 +40,20 @@ bool RunSearch::prepareLike(const RunSearch& other) {
     walks = other.walks;
     tiny = other.tiny;
     return reserveTable();
+}
+
+void RunSearch::takeClasses(const SurvivorClasses& held) {
+    const uint32_t babyRoom = stride.classes.babyRoom, giantRoom = stride.classes.giantRoom;
+    stride.classes = held;
+    stride.classes.babyRoom = babyRoom;
+    stride.classes.giantRoom = giantRoom;
+    rememberClasses();
+}
+
+void RunSearch::rememberClasses() {
+    if (stride.classes.count != 0)
+        stride.classes.remember(
+            [this](uint32_t offset, uint32_t g) { return family.heldClassesOf(stride.classes, costs, offset, g); });
 }
 
 bool RunSearch::reserveTable() {

@@ -28,6 +28,9 @@ struct RunSearch {
     // A copy of another run's search with a table of its own (a worker
     // thread's); false, without a message, when the memory is not there.
     bool prepareLike(const RunSearch& other);
+    // Takes the classes that the survivors hold now (the candidates only
+    // ever leave, so they stay true for the rest of the run).
+    void takeClasses(const SurvivorClasses& held);
 
     // Searches prime p: hit(position) for every position found below N, in
     // increasing order; false when p was skipped.
@@ -67,6 +70,7 @@ private:
         return family.plan(p, stride, costs, plan) ? &plan : nullptr;
     }
     bool reserveTable();
+    void rememberClasses();
 };
 
 // The giant step costs about this many baby steps: a Montgomery product and

@@ -14,7 +14,9 @@
 namespace FixedK::WorkerSearch {
 namespace {
 
-const RunSearch* published = nullptr;
+// Set before the generation moves on, and read after it has: a worker that
+// sees the new generation copies the new search.
+std::atomic<const RunSearch*> published = nullptr;
 std::atomic<uint64_t> generation = 0;
 
 struct Copy {
@@ -26,7 +28,7 @@ thread_local Copy copy;
 RunSearch& searchOfThread() {
     const uint64_t current = generation.load(std::memory_order_acquire);
     if (copy.generation != current) {
-        if (!copy.search.prepareLike(*published)) throw std::bad_alloc();
+        if (!copy.search.prepareLike(*published.load(std::memory_order_acquire))) throw std::bad_alloc();
         copy.generation = current;
     }
     return copy.search;
@@ -40,7 +42,7 @@ uint64_t windowLength(uint64_t lo) {
 }
 
 void publish(const RunSearch& search) {
-    published = &search;
+    published.store(&search, std::memory_order_release);
     generation.fetch_add(1, std::memory_order_release);
 }
 
