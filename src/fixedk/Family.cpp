@@ -270,11 +270,14 @@ bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan
     out.shape = SearchShape::make(N, offset, g, ratio, chainCount);
     out.held.count = 0;
     if (stride.classes.count != 0) {
+        // A wider stride has too few positions for a search over held
+        // classes to repay its choice; it only skips a class that holds none.
         const HeldClasses* remembered = stride.classes.remembered(offset, g);
-        const HeldClasses held = remembered != nullptr ? *remembered : heldClassesOf(stride.classes, costs, offset, g);
-        if (held.q != 0) {
-            if (held.count == 0) return false;
-            if (planHeld(stride.classes, costs, held, out, steps)) return true;
+        if (remembered == nullptr) {
+            if (!stride.classes.holdsAny(offset, g)) return false;
+        } else if (remembered->q != 0) {
+            if (remembered->count == 0) return false;
+            if (planHeld(stride.classes, costs, *remembered, out, steps)) return true;
         }
     }
     // b^-m is b^-(g*steps) raised to the chain count (8 or 16) by squarings;

@@ -53,6 +53,15 @@ struct SurvivorClasses {
 
     // The held classes of offset (mod g) modulo modulus i.
     HeldClasses heldOf(uint32_t i, uint32_t offset, uint32_t g) const;
+    // Whether the survivors hold any class of offset (mod g) modulo each
+    // modulus.
+    bool holdsAny(uint32_t offset, uint32_t g) const {
+        for (uint32_t i = 0; i < count; ++i) {
+            const ClassModulus& m = moduli[i];
+            if (m.counts[g % m.q * m.q + offset % m.q] == 0) return false;
+        }
+        return true;
+    }
 
     // The choice for every class of a stride up to RememberedStrides, made
     // once per run by choose(offset, g); nullptr for a wider stride.
