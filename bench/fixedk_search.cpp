@@ -84,7 +84,7 @@ void MultiplyWalk(benchmark::State& state) {
     const uint64_t quotient = FixedK::shoupQuotient(step, p);
     std::vector<FixedK::BabyHit> hits(FixedK::MultiplicationChains * Steps);
     const FixedK::Walks walks = FixedK::chosenWalks();
-    const FixedK::MultiplyWalk walk = p < FixedK::NarrowModulusLimit ? walks.multiplication : walks.wideMultiplication;
+    const FixedK::MultiplyWalk walk = walks.multiplicationFor(p);
     for (auto _ : state)
         benchmark::DoNotOptimize(walk(presence.data(), starts, Steps, p, step, quotient, hits.data()));
     setRate(state, FixedK::MultiplicationChains * Steps, "babies/s");

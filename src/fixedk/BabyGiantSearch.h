@@ -171,8 +171,7 @@ void searchHeld(const SearchPlan& plan, const Walks& walks, GiantTable& table, H
     y[0] = plan.babyStart;
     for (uint32_t c = 1; c < MultiplicationChains; ++c) y[c] = mod.mul(y[c - 1], plan.chainStep);
     BabyHit* hits = table.hits();
-    const MultiplyWalk walk = mod.p < NarrowModulusLimit ? walks.multiplication : walks.wideMultiplication;
-    const size_t count = walk(table.presence(), y, steps, mod.p, plan.step, shoupQuotient(plan.step, mod.p), hits);
+    const size_t count = walks.multiplicationFor(mod.p)(table.presence(), y, steps, mod.p, plan.step, shoupQuotient(plan.step, mod.p), hits);
     uint32_t* positions = table.positions();
     uint32_t* matches = table.matches();
     const uint64_t span = uint64_t{plan.held.span} * shape.g;
@@ -220,8 +219,7 @@ void search(const SearchPlan& plan, const Walks& walks, GiantTable& table, Hit h
     if (plan.walkBase != 0) {
         count = walks.addition(table.presence(), y, steps, mod.p, plan.walkBase, hits);
     } else {
-        const MultiplyWalk walk = mod.p < NarrowModulusLimit ? walks.multiplication : walks.wideMultiplication;
-        count = walk(table.presence(), y, steps, mod.p, plan.step, shoupQuotient(plan.step, mod.p), hits);
+        count = walks.multiplicationFor(mod.p)(table.presence(), y, steps, mod.p, plan.step, shoupQuotient(plan.step, mod.p), hits);
     }
     // A filter hit is rare (about giants / 2^18 of the look-ups): the giant
     // values are scanned for each.

@@ -103,6 +103,11 @@ struct Walks {
     GiantScan scan = giantScanPortable;
     LanePowers powers = lanePowersPortable;
     LanePowers widePowers = lanePowersPortable;
+
+    // The multiplication walk for modulus p.
+    MultiplyWalk multiplicationFor(uint64_t p) const {
+        return p < NarrowModulusLimit ? multiplication : wideMultiplication;
+    }
 };
 Walks chosenWalks();
 

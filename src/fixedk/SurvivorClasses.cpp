@@ -18,6 +18,18 @@ uint64_t heldModulo(const std::bitset<ClassesModulus>& held, uint32_t q) {
 
 double shareOf(uint64_t mask, uint32_t q) { return std::popcount(mask) / static_cast<double>(q); }
 
+// Bit u for each u < span whose class offset + g*u (mod q) is held (g and
+// offset below q).
+uint64_t heldMask(uint64_t held, uint32_t q, uint32_t g, uint32_t offset, uint32_t span) {
+    uint64_t mask = 0;
+    for (uint32_t u = 0, r = offset; u < span; ++u) {
+        mask |= ((held >> r) & 1) << u;
+        r += g;
+        if (r >= q) r -= q;
+    }
+    return mask;
+}
+
 ClassModulus modulusOf(uint32_t q, uint64_t held) {
     ClassModulus m;
     m.q = q;
@@ -27,11 +39,8 @@ ClassModulus modulusOf(uint32_t q, uint64_t held) {
     for (uint32_t g = 0; g < q; ++g) {
         const uint32_t span = q / std::gcd(g, q);
         m.spans[g] = static_cast<uint8_t>(span);
-        for (uint32_t offset = 0; offset < q; ++offset) {
-            uint32_t count = 0;
-            for (uint32_t u = 0, r = offset; u < span; ++u, r = (r + g) % q) count += (held >> r) & 1;
-            m.counts[g * q + offset] = static_cast<uint8_t>(count);
-        }
+        for (uint32_t offset = 0; offset < q; ++offset)
+            m.counts[g * q + offset] = static_cast<uint8_t>(std::popcount(heldMask(held, q, g, offset, span)));
     }
     return m;
 }
@@ -70,14 +79,8 @@ HeldClasses SurvivorClasses::heldOf(uint32_t i, uint32_t offset, uint32_t g) con
     held.q = m.q;
     const uint32_t step = g % m.q;
     held.span = m.spans[step];
-    uint64_t mask = 0;
-    for (uint32_t u = 0, r = offset % m.q; u < held.span; ++u) {
-        mask |= ((m.held >> r) & 1) << u;
-        r += step;
-        if (r >= m.q) r -= m.q;
-    }
-    held.mask = mask;
-    held.count = static_cast<uint32_t>(std::popcount(mask));
+    held.mask = heldMask(m.held, m.q, step, offset % m.q, held.span);
+    held.count = static_cast<uint32_t>(std::popcount(held.mask));
     return held;
 }
 

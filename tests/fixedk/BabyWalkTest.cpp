@@ -96,9 +96,7 @@ TEST(BabyWalkTest, EveryMultiplicationWalkFindsThePortableHits) {
                 EXPECT_EQ(mpz_class(std::to_string(expected[h].y)), value) << p;
             }
             expectEveryPathFinds(expected, count, found, p, [&](const FixedK::Walks& walks) {
-                const FixedK::MultiplyWalk walk =
-                    p < FixedK::NarrowModulusLimit ? walks.multiplication : walks.wideMultiplication;
-                return walk(presence.data(), starts, steps, p, step, quotient, found.data());
+                return walks.multiplicationFor(p)(presence.data(), starts, steps, p, step, quotient, found.data());
             });
         }
     }
