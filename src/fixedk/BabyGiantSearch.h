@@ -76,7 +76,13 @@ inline SearchShape SearchShape::make(uint32_t N, uint32_t offset, uint32_t g, do
 struct StepCosts {
     double addition[LargestWalkBase + 1] = {};  // by the multiplier of the addition walk
     double multiplication = 1;
+
+    // The ratio of the walk of multiplier walkBase (0: the multiplication walk).
+    double of(uint32_t walkBase) const { return walkBase != 0 ? addition[walkBase] : multiplication; }
 };
+
+// The chains of the walk of multiplier walkBase (0: the multiplication walk).
+inline uint32_t walkChainsOf(uint32_t walkBase) { return walkBase != 0 ? AdditionChains : MultiplicationChains; }
 
 // A search over the held classes only (SurvivorClasses.h): the classes
 // offset + g*u (mod span*g) for the bits u of mask.  The baby values y_s =
@@ -104,7 +110,7 @@ struct SearchPlan {
     HeldSearch held;          // with held classes: chainStep is b^(span*g), step b^(16*span*g)
 
     // The chains of the baby walk: the addition walk's or the multiplication walk's.
-    uint32_t walkChains() const { return walkBase != 0 ? AdditionChains : MultiplicationChains; }
+    uint32_t walkChains() const { return walkChainsOf(walkBase); }
 };
 
 // The giant values of one prime, their presence filter and the buffers of the

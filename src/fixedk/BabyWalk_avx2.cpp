@@ -126,9 +126,7 @@ size_t multiplyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32
     if (p >= NarrowModulusLimit) return multiplyWalkPortable(presence, starts, steps, p, step, quotient, hits);
     constexpr uint32_t Registers = MultiplicationChains / 4;
     static_assert(Registers == 4, "four registers of chains");
-    const __m256d modulus = _mm256_set1_pd(static_cast<double>(p));
-    const __m256d multiplier = _mm256_set1_pd(static_cast<double>(step));
-    const __m256d ratio = _mm256_set1_pd(static_cast<double>(step) / static_cast<double>(p));
+    const ExactDoubles::FixedFactor factor(step, p);
     const __m256d magic = _mm256_set1_pd(0x1p52);
     // The chains advance unreduced, in (-p, p); the filter and the hits take
     // the reduced values, off the chains' path.
@@ -140,7 +138,7 @@ size_t multiplyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32
         // The integer bits of y + 2^52: y in the low 52.
         __m256i v[Registers];
         for (uint32_t r = 0; r < Registers; ++r)
-            v[r] = _mm256_castpd_si256(_mm256_add_pd(ExactDoubles::reduced(y[r], modulus), magic));
+            v[r] = _mm256_castpd_si256(_mm256_add_pd(ExactDoubles::reduced(y[r], factor.p), magic));
         if (anyFound(_mm256_or_si256(filterBits(v[0], v[1], presence), filterBits(v[2], v[3], presence))))
             [[unlikely]] {
             alignas(32) uint64_t values[MultiplicationChains];
@@ -149,7 +147,7 @@ size_t multiplyWalkAvx2(const uint32_t* presence, const uint64_t* starts, uint32
                 _mm256_store_si256(reinterpret_cast<__m256i*>(values + 4 * r), _mm256_and_si256(v[r], low52));
             count += collect<MultiplicationChains>(presence, values, steps, s, hits + count);
         }
-        for (uint32_t r = 0; r < Registers; ++r) y[r] = ExactDoubles::mulByUnreduced(y[r], multiplier, ratio, modulus);
+        for (uint32_t r = 0; r < Registers; ++r) y[r] = ExactDoubles::mulByUnreduced(y[r], factor);
     }
     return count;
 }

@@ -266,8 +266,7 @@ bool Family::planMiddle(const Stride& stride, const StepCosts& costs, SearchPlan
 
     out.walkBase = walkBaseOf(g);
     const uint32_t chainCount = out.walkChains();
-    const double ratio = out.walkBase != 0 ? costs.addition[out.walkBase] : costs.multiplication;
-    out.shape = SearchShape::make(N, offset, g, ratio, chainCount);
+    out.shape = SearchShape::make(N, offset, g, costs.of(out.walkBase), chainCount);
     out.held.count = 0;
     if (stride.classes.count != 0) {
         // A wider stride has too few positions for a search over held
@@ -304,26 +303,22 @@ HeldClasses Family::heldClassesOf(const SurvivorClasses& classes, const StepCost
                                   uint32_t g) const {
     if (offset >= N) return {};
     const uint32_t walkBase = walkBaseOf(g);
-    const double ratio = walkBase != 0 ? costs.addition[walkBase] : costs.multiplication;
-    const SearchShape whole =
-        SearchShape::make(N, offset, g, ratio, walkBase != 0 ? AdditionChains : MultiplicationChains);
+    const double ratio = costs.of(walkBase);
+    const SearchShape whole = SearchShape::make(N, offset, g, ratio, walkChainsOf(walkBase));
     return cheapestHeld(classes, N, offset, g, costs.multiplication, whole.giants + whole.babies / ratio);
 }
 
 bool Family::planHeld(const SurvivorClasses& classes, const StepCosts& costs, const HeldClasses& held,
                       SearchPlan& out, PlanSteps& steps) const {
-    SearchShape& shape = out.shape;
-    const uint64_t span = uint64_t{shape.g} * held.span;
-    const uint64_t positions = (N - shape.offset - 1) / span + 1;
-    const double best = std::sqrt(costs.multiplication * held.count * static_cast<double>(positions));
-    constexpr uint32_t Chains = MultiplicationChains;
-    uint64_t babies = (static_cast<uint64_t>(best) + Chains - 1) / Chains * Chains;
-    babies = std::clamp<uint64_t>(babies, Chains, (positions + Chains - 1) / Chains * Chains);
-    const uint64_t giants = (positions - 1) / babies + 1;
-    if (babies > classes.babyRoom || giants * held.count > classes.giantRoom) return false;
-    shape.babies = static_cast<uint32_t>(babies);
-    shape.giants = static_cast<uint32_t>(giants);
-    shape.m = span * babies;
+    // The baby steps walk one class modulo span = g*held.span (at most 64*64),
+    // and a giant step stands for held.count giant values, one a row: the
+    // shape of a class of stride span with held.count times the ratio.
+    const uint32_t g = out.shape.g, span = g * held.span;
+    SearchShape shape = SearchShape::make(N, out.shape.offset, span, costs.multiplication * held.count,
+                                          MultiplicationChains);
+    if (shape.babies > classes.babyRoom || uint64_t{shape.giants} * held.count > classes.giantRoom) return false;
+    shape.g = g;
+    out.shape = shape;
     out.walkBase = 0;
     out.held.count = held.count;
     out.held.span = held.span;
@@ -334,7 +329,7 @@ bool Family::planHeld(const SurvivorClasses& classes, const StepCosts& costs, co
     PowerChains& chains = steps.shortChains;
     chains.count = 4;
     setChain(chains, 0, steps.bM, static_cast<uint64_t>(nmin) + shape.offset, timesB);
-    setChain(chains, 1, steps.bM, span, timesB);
+    setChain(chains, 1, steps.bM, span, timesB);  // shape.m is span*babies
     setChain(chains, 2, steps.bM, shape.m - shape.g, timesB);
     setChain(chains, 3, steps.inverseM, shape.m, base == 2 ? Times::Halve : Times::Product);
     return true;
@@ -343,21 +338,19 @@ bool Family::planHeld(const SurvivorClasses& classes, const StepCosts& costs, co
 void Family::planEnd(const PlanSteps& steps, SearchPlan& out) {
     const Montgomery::Modulus& mod = out.mod;
     const uint64_t* values = steps.shortChains.powers;
+    out.babyStart = mod.mul(steps.cM, values[0]);
+    out.giantStart = steps.tM;
     if (out.held.count != 0) {
-        out.babyStart = mod.mul(steps.cM, values[0]);
         out.chainStep = values[1];
         uint64_t step = values[1];
         for (uint32_t c = 1; c < MultiplicationChains; c *= 2) step = mod.square(step);
         out.step = mod.from(step);
-        out.giantStart = steps.tM;
         out.giantStep = values[3];
         out.held.classStep = mod.mul(values[2], values[3]);
         return;
     }
-    out.babyStart = mod.mul(steps.cM, values[0]);
     out.step = mod.from(values[1]);
     out.chainStep = values[2];
-    out.giantStart = steps.tM;
     uint64_t giantStep = values[3];
     const uint32_t chainCount = out.walkChains();
     for (uint32_t c = 1; c < chainCount; c *= 2) giantStep = mod.square(giantStep);

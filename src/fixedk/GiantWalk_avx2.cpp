@@ -29,14 +29,11 @@ void giantWalkAvx2(const Montgomery::Modulus& mod, uint64_t start, uint64_t step
     }
     const uint64_t step16 = firstGiants(mod, start, step, T);
 
-    const __m256d modulus = _mm256_set1_pd(static_cast<double>(mod.p));
-    const uint64_t plain = mod.from(step16);
-    const __m256d multiplier = _mm256_set1_pd(static_cast<double>(plain));
-    const __m256d ratio = _mm256_set1_pd(static_cast<double>(plain) / static_cast<double>(mod.p));
+    const ExactDoubles::FixedFactor factor(mod.from(step16), mod.p);
     // The chains advance unreduced, in (-p, p); the table takes the reduced values.
-    const auto next = [&](__m256d y) { return ExactDoubles::mulByUnreduced(y, multiplier, ratio, modulus); };
+    const auto next = [&](__m256d y) { return ExactDoubles::mulByUnreduced(y, factor); };
     const auto store = [&](uint64_t* to, __m256d y) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), ExactDoubles::toInteger(ExactDoubles::reduced(y, modulus)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), ExactDoubles::toInteger(ExactDoubles::reduced(y, factor.p)));
     };
     __m256d y[Registers];
     for (uint32_t r = 0; r < Registers; ++r)
@@ -59,17 +56,16 @@ namespace {
 // Rows a, a + 4, ... (Groups registers of four) from row `first` on, down
 // every step j.
 template <uint32_t Groups>
-void rowGroups(uint32_t first, uint32_t rows, uint32_t giants, __m256d multiplier, __m256d ratio, __m256d modulus,
-               uint64_t* T) {
+void rowGroups(uint32_t first, uint32_t rows, uint32_t giants, const ExactDoubles::FixedFactor& factor, uint64_t* T) {
     __m256d y[Groups];
     for (uint32_t r = 0; r < Groups; ++r)
         y[r] = ExactDoubles::toDouble(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(T + first + 4 * r)));
     for (uint32_t j = 1; j < giants; ++j) {
         uint64_t* row = T + uint64_t{j} * rows + first;
         for (uint32_t r = 0; r < Groups; ++r) {
-            y[r] = ExactDoubles::mulByUnreduced(y[r], multiplier, ratio, modulus);
+            y[r] = ExactDoubles::mulByUnreduced(y[r], factor);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4 * r),
-                                ExactDoubles::toInteger(ExactDoubles::reduced(y[r], modulus)));
+                                ExactDoubles::toInteger(ExactDoubles::reduced(y[r], factor.p)));
         }
     }
 }
@@ -81,19 +77,16 @@ void giantRowsAvx2(const Montgomery::Modulus& mod, uint32_t rows, uint64_t step,
         giantRowsPortable(mod, rows, step, giants, T);
         return;
     }
-    const __m256d modulus = _mm256_set1_pd(static_cast<double>(mod.p));
-    const uint64_t plain = mod.from(step);
-    const __m256d multiplier = _mm256_set1_pd(static_cast<double>(plain));
-    const __m256d ratio = _mm256_set1_pd(static_cast<double>(plain) / static_cast<double>(mod.p));
+    const ExactDoubles::FixedFactor factor(mod.from(step), mod.p);
     // Four registers at a time hide the product's latency; a last group
     // that overlaps the one before it writes the same values again.
     uint32_t a = 0;
-    for (; a + 16 <= rows; a += 16) rowGroups<4>(a, rows, giants, multiplier, ratio, modulus, T);
+    for (; a + 16 <= rows; a += 16) rowGroups<4>(a, rows, giants, factor, T);
     const uint32_t left = (rows - a) / 4;
-    if (left == 3) rowGroups<3>(a, rows, giants, multiplier, ratio, modulus, T);
-    if (left == 2) rowGroups<2>(a, rows, giants, multiplier, ratio, modulus, T);
-    if (left == 1) rowGroups<1>(a, rows, giants, multiplier, ratio, modulus, T);
-    if (rows % 4 != 0) rowGroups<1>(rows - 4, rows, giants, multiplier, ratio, modulus, T);
+    if (left == 3) rowGroups<3>(a, rows, giants, factor, T);
+    if (left == 2) rowGroups<2>(a, rows, giants, factor, T);
+    if (left == 1) rowGroups<1>(a, rows, giants, factor, T);
+    if (rows % 4 != 0) rowGroups<1>(rows - 4, rows, giants, factor, T);
 }
 
 uint32_t giantScanAvx2(const uint64_t* values, uint32_t count, uint64_t y, uint32_t* found) {

@@ -58,11 +58,9 @@ void RunSearch::rememberClasses() {
 
 bool RunSearch::reserveTable() {
     uint32_t giants = 0, babies = 0;
-    for (uint32_t w = 2; w <= LargestWalkBase + 1; ++w) {
-        const bool addition = w <= LargestWalkBase;
-        const SearchShape widest =
-            SearchShape::make(family.N, 0, 1, addition ? costs.addition[w] : costs.multiplication,
-                              addition ? AdditionChains : MultiplicationChains);
+    // Every walk: the addition walk's multipliers and 0, the multiplication walk.
+    for (uint32_t w = 0; w <= LargestWalkBase; w += w == 0 ? 2 : 1) {
+        const SearchShape widest = SearchShape::make(family.N, 0, 1, costs.of(w), walkChainsOf(w));
         giants = std::max(giants, widest.giants);
         babies = std::max(babies, widest.babies);
     }

@@ -23,6 +23,7 @@ Stride strideOfCandidates() {
     CandidateStore::visitCandidates([&](int64_t n) {
         const int64_t i = n - params.rangeMin;
         held[static_cast<size_t>(i % ClassesModulus)] = true;
+        if (positions == 1 && differences == 1) return true;  // both stay 1: only the classes are left
         if (i != 0) positions = positions == 0 ? static_cast<int32_t>(i)
                                                : Gcd32(positions, static_cast<int32_t>(i % positions));
         if (first >= 0) {

@@ -9,6 +9,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 namespace ExactDoubles {
 
 // Integers below 2^52 to and from doubles through the bits of 2^52.
@@ -51,6 +53,16 @@ inline __m256d mulByUnreduced(__m256d y, __m256d s, __m256d ratio, __m256d p) {
     const __m256d q = _mm256_round_pd(_mm256_mul_pd(y, ratio), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     return _mm256_add_pd(_mm256_fnmadd_pd(q, p, h), l);
 }
+
+// A fixed factor s below p in lanes, with s/p and p, for mulByUnreduced.
+struct FixedFactor {
+    __m256d s, ratio, p;
+    FixedFactor(uint64_t factor, uint64_t modulus)
+        : s(_mm256_set1_pd(static_cast<double>(factor))),
+          ratio(_mm256_set1_pd(static_cast<double>(factor) / static_cast<double>(modulus))),
+          p(_mm256_set1_pd(static_cast<double>(modulus))) {}
+};
+inline __m256d mulByUnreduced(__m256d y, const FixedFactor& f) { return mulByUnreduced(y, f.s, f.ratio, f.p); }
 
 // An unreduced r in (-p, p) into [0, p): p added where the sign bit is set.
 inline __m256d reduced(__m256d r, __m256d p) { return _mm256_blendv_pd(r, _mm256_add_pd(r, p), r); }
